@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Controls.hpp"
+#include "Graphics.hpp"
+
+#include <memory>
+
+// A windowless picture box: its parent paints the picture at natural size from the top-left.
+class TImage : public TControl
+{
+public:
+    explicit TImage(TComponent* AOwner);
+    ~TImage() override;
+
+    TPicture* Picture() const noexcept { return FPicture.get(); }
+
+private:
+    std::unique_ptr<TPicture> FPicture;
+};

@@ -1,0 +1,5 @@
+#include "Forms.hpp"
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TForm::~TForm() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Controls.hpp"
+
+class TForm : public TWinControl
+{
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+};

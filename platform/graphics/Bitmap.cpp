@@ -1,0 +1,185 @@
+#include "BitmapFileReader.hpp"
+#include "BitmapFileWriter.hpp"
+#include "BitmapImage.hpp"
+#include "Graphics.hpp"
+#include "Streams.hpp"
+
+#include <array>
+
+namespace {
+
+// The bitmap a new, shapeless bitmap grows into: a device-dependent image on a true-colour
+// screen.
+constexpr WORD DeviceBitCount = 32;
+
+WORD BitCountOf(TPixelFormat Format)
+{
+    switch (Format) {
+    case pf8bit:
+        return 8;
+    case pf24bit:
+        return 24;
+    case pfDevice:
+    case pf32bit:
+        return 32;
+    default:
+        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+    }
+}
+
+} // namespace
+
+TBitmap::TBitmap() = default;
+
+TBitmap::~TBitmap() = default;
+
+bool TBitmap::Empty() const
+{
+    return FImage == nullptr || FImage->Width() == 0 || FImage->Height() == 0;
+}
+
+int TBitmap::Width() const
+{
+    return FImage ? FImage->Width() : 0;
+}
+
+int TBitmap::Height() const
+{
+    return FImage ? FImage->Height() : 0;
+}
+
+TPixelFormat TBitmap::PixelFormat() const
+{
+    if (!FImage)
+        return pfDevice;
+    switch (FImage->Dib.Header.biBitCount) {
+    case 8:
+        return pf8bit;
+    case 24:
+        return pf24bit;
+    case 32:
+        return pf32bit;
+    default:
+        return pfCustom;
+    }
+}
+
+HPALETTE TBitmap::Palette() const
+{
+    return FImage ? FImage->Palette : nullptr;
+}
+
+void TBitmap::Rebuild(int NewWidth, int NewHeight, WORD BitCount)
+{
+    auto image = TBitmapImage::Create(NewWidth, NewHeight, BitCount);
+    if (FImage && FImage->Palette != nullptr) {
+        image->Palette = CopyPalette(FImage->Palette);
+        if (BitCount <= 8 && FImage->Dib.Header.biBitCount <= 8)
+            image->Dib.ColorTable = FImage->Dib.ColorTable;
+    }
+    FImage = std::move(image);
+    Changed();
+}
+
+void TBitmap::SetWidth(int Value)
+{
+    Rebuild(Value, Height(), FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
+}
+
+void TBitmap::SetHeight(int Value)
+{
+    Rebuild(Width(), Value, FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat Value)
+{
+    Rebuild(Width(), Height(), BitCountOf(Value));
+}
+
+void TBitmap::SetPalette(HPALETTE Value)
+{
+    std::array<PALETTEENTRY, MaxPaletteEntries> entries{};
+    const UINT count = GetPaletteEntries(Value, 0, 0, nullptr);
+    if (count == 0 || GetPaletteEntries(Value, 0, count, entries.data()) != count)
+        throw EOutOfResources(String(Messages::SOutOfResources));
+
+    if (!FImage)
+        FImage = TBitmapImage::Create(0, 0, DeviceBitCount);
+    else if (FImage.use_count() > 1)
+        FImage = FImage->Clone();
+
+    TDeviceIndependentImage& dib = FImage->Dib;
+    dib.ColorTable.clear();
+    if (dib.Header.biBitCount <= 8) {
+        const UINT tableSize = std::min<UINT>(count, UINT{1} << dib.Header.biBitCount);
+        for (UINT i = 0; i < tableSize; ++i)
+            dib.ColorTable.push_back({entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
+    }
+    dib.Header.biClrUsed = static_cast<DWORD>(dib.ColorTable.size());
+
+    if (FImage->Palette != nullptr)
+        DeleteObject(FImage->Palette);
+    FImage->Palette = Value;
+    Changed();
+}
+
+BYTE* TBitmap::ScanLine(int Row)
+{
+    if (!FImage || Row < 0 || Row >= FImage->Height())
+        throw EInvalidGraphicOperation(String(Messages::SScanLine));
+    if (FImage.use_count() > 1)
+        FImage = FImage->Clone();
+    const TDeviceIndependentImage& dib = FImage->Dib;
+    const std::size_t stride = RowStride(dib.Header.biWidth, dib.Header.biBitCount);
+    const std::size_t storedRow = static_cast<std::size_t>(FImage->Height() - 1 - Row);
+    return FImage->Dib.Bits.data() + storedRow * stride;
+}
+
+void TBitmap::Assign(TPersistent* Source)
+{
+    auto* bitmap = dynamic_cast<TBitmap*>(Source);
+    if (bitmap == nullptr) {
+        TGraphic::Assign(Source);
+        return;
+    }
+    FImage = bitmap->FImage;
+    Changed();
+}
+
+void TBitmap::LoadFromStream(TStream& Stream)
+{
+    FImage = std::make_shared<TBitmapImage>(ReadBitmapFile(Stream));
+    Changed();
+}
+
+void TBitmap::SaveToStream(TStream& Stream) const
+{
+    if (FImage)
+        WriteBitmapFile(Stream, FImage->Dib);
+}
+
+void TBitmap::ReadData(TStream& Stream)
+{
+    std::array<BYTE, 4> sizeBytes{};
+    Stream.ReadBuffer(sizeBytes.data(), sizeBytes.size());
+    const DWORD size = DWORD{sizeBytes[0]} | DWORD{sizeBytes[1]} << 8 | DWORD{sizeBytes[2]} << 16 |
+                       DWORD{sizeBytes[3]} << 24;
+    if (size == 0) {
+        FImage.reset();
+        Changed();
+        return;
+    }
+    // The file is read from its own bounded copy, so no header inside it can reach past the
+    // payload it came in.
+    if (static_cast<std::uint64_t>(Stream.Remaining()) < size)
+        throw EReadError(String(Messages::SReadError));
+    std::vector<std::uint8_t> file(size);
+    Stream.ReadBuffer(file.data(), file.size());
+    TMemoryStream bounded(file);
+    LoadFromStream(bounded);
+}
+
+bool TBitmap::SharesImageWith(const TBitmap& Other) const noexcept
+{
+    return FImage != nullptr && FImage == Other.FImage;
+}

@@ -1,0 +1,66 @@
+#include "BitmapImage.hpp"
+
+#include <vector>
+
+namespace {
+std::size_t liveImages = 0;
+} // namespace
+
+TBitmapImage::TBitmapImage(TDeviceIndependentImage ImageData, HPALETTE ImagePalette)
+    : Dib(std::move(ImageData)), Palette(ImagePalette)
+{
+    ++liveImages;
+}
+
+TBitmapImage::~TBitmapImage()
+{
+    if (Palette != nullptr)
+        DeleteObject(Palette);
+    --liveImages;
+}
+
+std::shared_ptr<TBitmapImage> TBitmapImage::Create(int Width, int Height, WORD BitCount)
+{
+    if (Width < 0 || Width > MaxBitmapSide || Height < 0 || Height > MaxBitmapSide)
+        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+    const std::size_t pixelBytes = RowStride(Width, BitCount) * static_cast<std::size_t>(Height);
+    if (pixelBytes > MaxPixelArrayBytes)
+        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+
+    TDeviceIndependentImage dib;
+    dib.Header.biSize = InfoHeaderSize;
+    dib.Header.biWidth = Width;
+    dib.Header.biHeight = Height;
+    dib.Header.biPlanes = 1;
+    dib.Header.biBitCount = BitCount;
+    dib.Header.biCompression = BI_RGB;
+    dib.Header.biSizeImage = static_cast<DWORD>(pixelBytes);
+    dib.Bits.assign(pixelBytes, 0);
+    return std::make_shared<TBitmapImage>(std::move(dib));
+}
+
+std::shared_ptr<TBitmapImage> TBitmapImage::Clone() const
+{
+    TPaletteGuard guard(Palette != nullptr ? CopyPalette(Palette) : nullptr);
+    auto copy = std::make_shared<TBitmapImage>(Dib, guard.Get());
+    guard.Release();
+    return copy;
+}
+
+HPALETTE CopyPalette(HPALETTE Palette)
+{
+    LOGPALETTE description;
+    description.palVersion = PaletteVersion;
+    description.palNumEntries = static_cast<WORD>(GetPaletteEntries(Palette, 0, 0, nullptr));
+    HPALETTE copy = nullptr;
+    if (description.palNumEntries == 0 ||
+        GetPaletteEntries(Palette, 0, description.palNumEntries, description.palPalEntry) == 0 ||
+        (copy = CreatePalette(&description)) == nullptr)
+        throw EOutOfResources(String(Messages::SOutOfResources));
+    return copy;
+}
+
+std::size_t Diagnostics::LiveBitmapImageCount()
+{
+    return liveImages;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BitmapFileLayout.hpp"
+#include "Windows.hpp"
+
+#include <cstddef>
+#include <memory>
+
+// The pixels, colour table and palette that bitmaps share. A palette handle held here belongs to
+// the image and is deleted with it.
+class TBitmapImage
+{
+public:
+    explicit TBitmapImage(TDeviceIndependentImage Dib, HPALETTE Palette = nullptr);
+    TBitmapImage(const TBitmapImage&) = delete;
+    TBitmapImage& operator=(const TBitmapImage&) = delete;
+    ~TBitmapImage();
+
+    // A fresh, zero-filled image of the given shape, or "Bitmap image is not valid" when the
+    // layer cannot describe it.
+    static std::shared_ptr<TBitmapImage> Create(int Width, int Height, WORD BitCount);
+    // An independent copy, palette included, for copy on write.
+    std::shared_ptr<TBitmapImage> Clone() const;
+
+    TDeviceIndependentImage Dib;
+    HPALETTE Palette = nullptr;
+
+    int Width() const noexcept { return Dib.Header.biWidth; }
+    int Height() const noexcept { return Dib.Header.biHeight; }
+};
+
+// A new handle with the same entries; "Out of system resources" when the source cannot be read.
+HPALETTE CopyPalette(HPALETTE Palette);
+
+namespace Diagnostics {
+// Images alive in the process: the measure of an image leak.
+std::size_t LiveBitmapImageCount();
+} // namespace Diagnostics

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Classes.hpp"
+#include "Windows.hpp"
+
+#include <memory>
+
+class TStream;
+class TBitmapImage;
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+class TGraphic : public TPersistent
+{
+public:
+    virtual bool Empty() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+
+    virtual void LoadFromStream(TStream& Stream) = 0;
+    virtual void SaveToStream(TStream& Stream) const = 0;
+    // Creates the file (create mode), writes the graphic and closes the file on every path.
+    void SaveToFile(const String& FileName) const;
+
+    TNotifyEvent OnChange;
+
+protected:
+    void Changed();
+};
+
+class TBitmap : public TGraphic
+{
+public:
+    TBitmap();
+    ~TBitmap() override;
+
+    bool Empty() const override;
+    int Width() const override;
+    int Height() const override;
+    TPixelFormat PixelFormat() const;
+    HPALETTE Palette() const;
+
+    // Each setter rebuilds the image zero-filled at the new shape: callers that set a shape
+    // write the pixels afterwards.
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    void SetPixelFormat(TPixelFormat Value);
+    // Takes the handle over (no copy): the image deletes it when its last bitmap lets go. The
+    // colour table becomes the palette's entries with their flags dropped. When the setter
+    // fails the handle stays the caller's.
+    void SetPalette(HPALETTE Value);
+
+    // Row Row counted from the top; gives this bitmap an image of its own first when the image
+    // is shared. Valid until the next setter or load.
+    BYTE* ScanLine(int Row);
+
+    // Shares Source's image (no pixel copy) when Source is a TBitmap.
+    void Assign(TPersistent* Source) override;
+
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    // The stored form of a bitmap inside a picture payload: a 32-bit size, then the file.
+    void ReadData(TStream& Stream);
+
+    bool SharesImageWith(const TBitmap& Other) const noexcept;
+
+private:
+    void Rebuild(int Width, int Height, WORD BitCount);
+
+    std::shared_ptr<TBitmapImage> FImage;
+};
+
+// Holds at most one graphic; tells its owner when that graphic changes.
+class TPicture : public TPersistent
+{
+public:
+    TPicture();
+    ~TPicture() override;
+
+    TGraphic* Graphic() const noexcept { return FGraphic.get(); }
+    // The bitmap the picture holds; an empty picture gets a new empty bitmap.
+    TBitmap* Bitmap();
+
+    // From a TBitmap: a new bitmap sharing its image replaces the graphic, one change notice.
+    void Assign(TPersistent* Source) override;
+    void SaveToFile(const String& FileName) const;
+    // The stored picture payload: class name as a short string, then that class's data.
+    void ReadData(TStream& Stream);
+
+    TNotifyEvent OnChange;
+
+private:
+    void Install(std::unique_ptr<TGraphic> Graphic);
+    void Changed();
+
+    std::unique_ptr<TGraphic> FGraphic;
+};

@@ -1,0 +1,78 @@
+#include "Windows.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct PaletteTable
+{
+    std::unordered_map<std::uintptr_t, std::vector<PALETTEENTRY>> Live;
+    std::uintptr_t NextHandle = 0x1000;
+};
+
+PaletteTable& Palettes()
+{
+    static PaletteTable table;
+    return table;
+}
+
+std::vector<PALETTEENTRY>* Find(const void* handle)
+{
+    auto& live = Palettes().Live;
+    const auto found = live.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == live.end() ? nullptr : &found->second;
+}
+
+bool RangeFits(const std::vector<PALETTEENTRY>& entries, UINT start, UINT count)
+{
+    return start < entries.size() && count <= entries.size() - start;
+}
+
+} // namespace
+
+HPALETTE CreatePalette(const LOGPALETTE* Description)
+{
+    if (Description == nullptr || Description->palVersion != PaletteVersion ||
+        Description->palNumEntries == 0 || Description->palNumEntries > MaxPaletteEntries)
+        return nullptr;
+    PaletteTable& table = Palettes();
+    const std::uintptr_t handle = table.NextHandle++;
+    table.Live.emplace(handle, std::vector<PALETTEENTRY>(Description->palPalEntry,
+                                                         Description->palPalEntry +
+                                                             Description->palNumEntries));
+    return reinterpret_cast<HPALETTE>(handle);
+}
+
+UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEENTRY* Entries)
+{
+    std::vector<PALETTEENTRY>* entries = Find(Palette);
+    if (entries == nullptr || Entries == nullptr || !RangeFits(*entries, Start, Count))
+        return 0;
+    std::copy(Entries, Entries + Count, entries->begin() + Start);
+    return Count;
+}
+
+UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, PALETTEENTRY* Entries)
+{
+    const std::vector<PALETTEENTRY>* entries = Find(Palette);
+    if (entries == nullptr)
+        return 0;
+    if (Entries == nullptr)
+        return static_cast<UINT>(entries->size());
+    if (!RangeFits(*entries, Start, Count))
+        return 0;
+    std::copy(entries->begin() + Start, entries->begin() + Start + Count, Entries);
+    return Count;
+}
+
+BOOL DeleteObject(HGDIOBJ Object)
+{
+    return Palettes().Live.erase(reinterpret_cast<std::uintptr_t>(Object)) == 1 ? TRUE : FALSE;
+}
+
+std::size_t Diagnostics::LivePaletteCount()
+{
+    return Palettes().Live.size();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "SysUtils.hpp"
+
+#include <cstddef>
+
+// The logical-palette calls of the window system's drawing interface, as the program uses them.
+// Handles are opaque, never reused, and checked on every call: a null, stale or deleted handle
+// makes the call fail (0 / FALSE), it never touches memory.
+
+using UINT = unsigned int;
+using BOOL = int;
+inline constexpr BOOL FALSE = 0;
+inline constexpr BOOL TRUE = 1;
+
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
+using HGDIOBJ = void*;
+
+struct PALETTEENTRY
+{
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+
+    friend bool operator==(const PALETTEENTRY&, const PALETTEENTRY&) = default;
+};
+
+inline constexpr WORD PaletteVersion = 0x300;
+inline constexpr UINT MaxPaletteEntries = 256;
+
+// Room for the largest palette the layer keeps, so a description is an ordinary value with
+// no trailing-array tricks; palNumEntries says how many entries count.
+struct LOGPALETTE
+{
+    WORD palVersion = 0;
+    WORD palNumEntries = 0;
+    PALETTEENTRY palPalEntry[MaxPaletteEntries] = {};
+};
+
+// Null when the description is not version 0x300 with 1 to 256 entries.
+HPALETTE CreatePalette(const LOGPALETTE* Description);
+// The number of entries set; 0 when the handle or the range is not valid.
+UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEENTRY* Entries);
+// With Entries null: the palette's entry count. Otherwise the number copied, 0 on failure.
+UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, PALETTEENTRY* Entries);
+BOOL DeleteObject(HGDIOBJ Object);
+
+namespace Diagnostics {
+// Palettes created and not yet deleted: the measure of a palette leak.
+std::size_t LivePaletteCount();
+} // namespace Diagnostics
+
+// Deletes the palette it holds unless it was released to a new owner first.
+class TPaletteGuard
+{
+public:
+    explicit TPaletteGuard(HPALETTE Palette) noexcept : FPalette(Palette) {}
+    TPaletteGuard(const TPaletteGuard&) = delete;
+    TPaletteGuard& operator=(const TPaletteGuard&) = delete;
+    ~TPaletteGuard()
+    {
+        if (FPalette != nullptr)
+            DeleteObject(FPalette);
+    }
+
+    HPALETTE Get() const noexcept { return FPalette; }
+    HPALETTE Release() noexcept
+    {
+        HPALETTE palette = FPalette;
+        FPalette = nullptr;
+        return palette;
+    }
+
+private:
+    HPALETTE FPalette;
+};

@@ -1,0 +1,77 @@
+#include "SysUtils.hpp"
+
+#include <new>
+#include <stdexcept>
+
+Exception::Exception(std::string message) : FMessage(std::move(message)) {}
+
+Exception::~Exception() = default;
+
+namespace {
+
+std::string UpperHex(long long value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    auto remaining = static_cast<unsigned long long>(value);
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[remaining % 16]);
+        remaining /= 16;
+    } while (remaining != 0);
+    return text;
+}
+
+} // namespace
+
+std::string Format(std::string_view pattern, std::initializer_list<FormatArgument> arguments)
+{
+    std::string result;
+    auto next = arguments.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c != '%' || i + 1 == pattern.size()) {
+            result += c;
+            continue;
+        }
+        const char kind = pattern[++i];
+        if (kind == '%') {
+            result += '%';
+            continue;
+        }
+        if (next == arguments.end())
+            throw std::logic_error("Format: too few arguments");
+        const FormatArgument& argument = *next++;
+        if (kind == 's' && std::holds_alternative<std::string_view>(argument))
+            result += std::get<std::string_view>(argument);
+        else if (kind == 'd' && std::holds_alternative<long long>(argument))
+            result += std::to_string(std::get<long long>(argument));
+        else if (kind == 'x' && std::holds_alternative<long long>(argument))
+            result += UpperHex(std::get<long long>(argument));
+        else
+            throw std::logic_error("Format: placeholder does not match its argument");
+    }
+    return result;
+}
+
+namespace {
+std::size_t allocationsBeforeFailure = 0;
+std::size_t allocationsToFail = 0;
+} // namespace
+
+TZeroedBytes AllocMem(std::size_t size)
+{
+    if (allocationsToFail != 0) {
+        if (allocationsBeforeFailure == 0) {
+            --allocationsToFail;
+            throw std::bad_alloc();
+        }
+        --allocationsBeforeFailure;
+    }
+    return TZeroedBytes(new BYTE[size]());
+}
+
+void Testing::FailAllocations(std::size_t skip, std::size_t count)
+{
+    allocationsBeforeFailure = skip;
+    allocationsToFail = count;
+}

@@ -1,0 +1,122 @@
+#include "BitmapFileReader.hpp"
+
+#include "LittleEndian.hpp"
+#include "Streams.hpp"
+
+namespace {
+
+[[noreturn]] void InvalidBitmap()
+{
+    throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+}
+
+template <std::size_t N> std::array<std::uint8_t, N> ReadRecord(TStream& Stream)
+{
+    std::array<std::uint8_t, N> bytes{};
+    Stream.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+BITMAPFILEHEADER ReadFileHeader(TStream& Stream)
+{
+    const auto bytes = ReadRecord<FileHeaderSize>(Stream);
+    BITMAPFILEHEADER header;
+    LittleEndianReader(bytes)
+        .Get(header.bfType)
+        .Get(header.bfSize)
+        .Get(header.bfReserved1)
+        .Get(header.bfReserved2)
+        .Get(header.bfOffBits);
+    return header;
+}
+
+BITMAPINFOHEADER ReadInfoHeader(TStream& Stream)
+{
+    const auto bytes = ReadRecord<InfoHeaderSize>(Stream);
+    BITMAPINFOHEADER header;
+    LittleEndianReader(bytes)
+        .Get(header.biSize)
+        .Get(header.biWidth)
+        .Get(header.biHeight)
+        .Get(header.biPlanes)
+        .Get(header.biBitCount)
+        .Get(header.biCompression)
+        .Get(header.biSizeImage)
+        .Get(header.biXPelsPerMeter)
+        .Get(header.biYPelsPerMeter)
+        .Get(header.biClrUsed)
+        .Get(header.biClrImportant);
+    return header;
+}
+
+bool IsSupportedDepth(WORD bitCount)
+{
+    return bitCount == 8 || bitCount == 24 || bitCount == 32;
+}
+
+// Only bottom-up, uncompressed images with a plain 40-byte info header are described by the
+// layer; anything else would need a decoder we do not have.
+void RequireRepresentable(const BITMAPINFOHEADER& header)
+{
+    if (header.biSize != InfoHeaderSize || header.biCompression != BI_RGB ||
+        !IsSupportedDepth(header.biBitCount))
+        InvalidBitmap();
+    if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||
+        header.biHeight > MaxBitmapSide)
+        InvalidBitmap();
+    const std::size_t rowsNeed = RowStride(header.biWidth, header.biBitCount) * header.biHeight;
+    if (rowsNeed > MaxPixelArrayBytes || header.biSizeImage > MaxPixelArrayBytes)
+        InvalidBitmap();
+    if (header.biSizeImage != 0 && header.biSizeImage < rowsNeed)
+        InvalidBitmap();
+}
+
+std::size_t ColorTableEntries(const BITMAPINFOHEADER& header)
+{
+    if (header.biBitCount > 8)
+        return 0;
+    const std::size_t full = std::size_t{1} << header.biBitCount;
+    if (header.biClrUsed > full)
+        InvalidBitmap();
+    return header.biClrUsed == 0 ? full : header.biClrUsed;
+}
+
+// A length taken from a header is honoured only when the stream really holds that many bytes,
+// so a damaged header cannot make us allocate for data that is not there.
+void RequireAvailable(TStream& Stream, std::size_t count)
+{
+    if (static_cast<std::uint64_t>(Stream.Remaining()) < count)
+        throw EReadError(String(Messages::SReadError));
+}
+
+} // namespace
+
+TDeviceIndependentImage ReadBitmapFile(TStream& Stream)
+{
+    const BITMAPFILEHEADER fileHeader = ReadFileHeader(Stream);
+    if (fileHeader.bfType != BitmapSignature)
+        InvalidBitmap();
+
+    TDeviceIndependentImage image;
+    image.Header = ReadInfoHeader(Stream);
+    if (image.Header.biPlanes != 1)
+        InvalidBitmap();
+    RequireRepresentable(image.Header);
+
+    const std::size_t entries = ColorTableEntries(image.Header);
+    RequireAvailable(Stream, entries * ColorTableEntrySize);
+    image.ColorTable.resize(entries);
+    for (RGBQUAD& entry : image.ColorTable) {
+        const auto bytes = ReadRecord<ColorTableEntrySize>(Stream);
+        entry = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    }
+
+    const std::size_t pixelBytes =
+        image.Header.biSizeImage != 0
+            ? image.Header.biSizeImage
+            : RowStride(image.Header.biWidth, image.Header.biBitCount) * image.Header.biHeight;
+    RequireAvailable(Stream, pixelBytes);
+    image.Bits.resize(pixelBytes);
+    Stream.ReadBuffer(image.Bits.data(), pixelBytes);
+    return image;
+}

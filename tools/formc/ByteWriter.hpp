@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace formc {
+
+// Every multi-byte field of the form stream and of the icon resources is little-endian, whatever
+// the build machine is.
+class ByteWriter
+{
+public:
+    void U8(std::uint8_t value) { bytes_.push_back(value); }
+    void U16(std::uint16_t value)
+    {
+        U8(static_cast<std::uint8_t>(value));
+        U8(static_cast<std::uint8_t>(value >> 8));
+    }
+    void U32(std::uint32_t value)
+    {
+        U16(static_cast<std::uint16_t>(value));
+        U16(static_cast<std::uint16_t>(value >> 16));
+    }
+    void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
+    void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
+    void Bytes(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void Chars(std::string_view text)
+    {
+        for (char c : text)
+            U8(static_cast<std::uint8_t>(c));
+    }
+
+    std::size_t Size() const { return bytes_.size(); }
+    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace formc

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace formc {
+
+// The compiler runs on the build machine with the standard library alone, so it carries its own
+// error type instead of the platform's Exception family.
+class FormcError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every fault in an input file reads "<file>:<line>: expected <what>", the form editors and
+// compilers print so that a click in the build log lands on the line.
+[[noreturn]] inline void ThrowExpected(std::string_view fileName, int line, std::string_view what)
+{
+    throw FormcError(std::string(fileName) + ":" + std::to_string(line) + ": expected " +
+                     std::string(what));
+}
+
+} // namespace formc
