@@ -1,5 +1,5 @@
 #include "Forms.hpp"
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {}
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FFont(std::make_unique<TFont>()) {}
 
 TForm::~TForm() = default;

@@ -1,10 +1,36 @@
 #pragma once
 
 #include "Controls.hpp"
+#include "Graphics.hpp"
+
+#include <memory>
 
 class TForm : public TWinControl
 {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
+
+    const String& Caption() const noexcept { return FCaption; }
+    void SetCaption(const String& Value) { FCaption = Value; }
+    TColor Color() const noexcept { return FColor; }
+    void SetColor(TColor Value) { FColor = Value; }
+    // The controls use the form's font.
+    TFont* Font() const noexcept { return FFont.get(); }
+    bool OldCreateOrder() const noexcept { return FOldCreateOrder; }
+    void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
+    // The screen density and "0" height the stored sizes were designed for; scaling at load
+    // compares them with the real screen.
+    int PixelsPerInch() const noexcept { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    int TextHeight() const noexcept { return FTextHeight; }
+    void SetTextHeight(int Value) { FTextHeight = Value; }
+
+private:
+    String FCaption;
+    TColor FColor = clBtnFace;
+    std::unique_ptr<TFont> FFont;
+    bool FOldCreateOrder = false;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 13;
 };

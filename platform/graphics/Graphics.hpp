@@ -3,7 +3,9 @@
 #include "Classes.hpp"
 #include "Windows.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 class TStream;
 class TBitmapImage;
@@ -94,4 +96,30 @@ private:
     void Changed();
 
     std::unique_ptr<TGraphic> FGraphic;
+};
+
+// Colours: 0x00BBGGRR for an RGB value, or a system colour index with the high bit set.
+using TColor = std::int32_t;
+inline constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
+inline constexpr TColor clWindowText = clSystemColor | 8;
+inline constexpr TColor clBtnFace = clSystemColor | 15;
+// The colour named by a stored identifier ("clBtnFace"); false when the name is unknown.
+bool IdentToColor(std::string_view Ident, TColor& Color);
+
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+bool IdentToCharset(std::string_view Ident, BYTE& Charset);
+
+enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = unsigned; // one bit per TFontStyle
+bool IdentToFontStyle(std::string_view Ident, TFontStyle& Style);
+
+class TFont : public TPersistent
+{
+public:
+    BYTE Charset = DEFAULT_CHARSET;
+    TColor Color = clWindowText;
+    // Negative: character height in pixels without internal leading, as stored forms give it.
+    int Height = -11;
+    String Name = "MS Sans Serif";
+    TFontStyles Style = 0;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace formc {
+
+struct CompiledForm
+{
+    // "TPF0" followed by the root object, as the form reader takes it.
+    std::vector<std::uint8_t> Stream;
+    // Files pulled in by @bitmap references, so that the build can depend on them.
+    std::vector<std::filesystem::path> ReferencedFiles;
+};
+
+// Compiles a form's text description ("object Form1: TForm1 ... end") into the binary form stream.
+// Inside a binary value's braces, `@bitmap 'name.bmp'` stands for the picture payload of that file,
+// looked up in resourcesDir, so that the picture has one source of truth in the repository.
+// Throws FormcError "<fileName>:<line>: expected <what>" at the first fault.
+CompiledForm CompileTextForm(std::string_view text, std::string_view fileName,
+                             const std::filesystem::path& resourcesDir);
+
+} // namespace formc
