@@ -296,7 +296,7 @@ private:
             WriteInteger(value.Number);
             return;
         case TokenKind::String:
-            WriteString(value.Text);
+            WriteString(value.Text, value.Line);
             return;
         case TokenKind::Name:
             if (value.IsWord("False")) {
@@ -340,13 +340,14 @@ private:
         }
     }
 
-    void WriteString(std::string_view text)
+    void WriteString(std::string_view text, int line)
     {
         if (text.size() <= kMaxShortString) {
             out_.U8(vaString);
             out_.U8(static_cast<std::uint8_t>(text.size()));
         } else {
-            // The line holding the string is far shorter than 4 GiB, so the length fits.
+            if (text.size() > std::numeric_limits<std::uint32_t>::max())
+                Fail(line, "string shorter than 4 GiB");
             out_.U8(vaLString);
             out_.U32(static_cast<std::uint32_t>(text.size()));
         }
