@@ -15,6 +15,10 @@ public:
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
     virtual ~TObject() = default;
+
+    // Runs once the most derived constructor has finished, for objects the layer creates by
+    // class (forms read their stored description here, where their published fields exist).
+    virtual void AfterConstruction() {}
 };
 
 // An event handler bound to one object's method; empty when nothing is bound.

@@ -11,6 +11,10 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
+    // Reads the stored description named after the form's class, then scales the controls
+    // to the screen; defined with the form reader.
+    void AfterConstruction() override;
+
     const String& Caption() const noexcept { return FCaption; }
     void SetCaption(const String& Value) { FCaption = Value; }
     TColor Color() const noexcept { return FColor; }
@@ -34,3 +38,19 @@ private:
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
 };
+
+// The screen the forms appear on. Without a display (window-less use, unit tests) it reports
+// the density and text height the stored forms were designed for, so nothing scales.
+class TScreen : public TComponent
+{
+public:
+    explicit TScreen(TComponent* AOwner);
+    ~TScreen() override;
+
+    virtual int PixelsPerInch() const;
+    // Height in pixels of Text drawn in Font, as the form's canvas would measure it.
+    virtual int TextHeight(const TFont& Font, const String& Text) const;
+};
+
+// Created by the process entry before the main routine runs; null in window-less use.
+extern TScreen* Screen;

@@ -1,0 +1,3 @@
+#include "Forms.hpp"
+
+void TForm::AfterConstruction() {}
