@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Graphics.hpp"
+#include "PublishedClasses.hpp"
 #include "Windows.hpp"
 
 #include <memory>
@@ -39,6 +40,20 @@ void RequireBlueChannelSource(const TBitmap& source)
 } // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
+
+const TClassInfo& TForm1::ClassInfo() const
+{
+    static const TPublishedField fields[] = {
+        Published::Field<&TForm1::Button1>("Button1"),
+        Published::Field<&TForm1::Image_temp>("Image_temp"),
+        Published::Field<&TForm1::Image1>("Image1"),
+    };
+    static const TPublishedMethod methods[] = {
+        Published::Method<&TForm1::Button1Click>("Button1Click"),
+    };
+    static const TClassInfo info{"TForm1", &ClassInfoOf<TForm>(), {}, nullptr, fields, methods};
+    return info;
+}
 
 void TForm1::Button1Click(TObject* /*Sender*/)
 {

@@ -15,6 +15,7 @@ public: // published: filled in by name from the stored form description
 
 public:
     explicit TForm1(TComponent* Owner);
+    const TClassInfo& ClassInfo() const override;
 };
 
 extern TForm1* Form1;

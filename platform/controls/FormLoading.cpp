@@ -1,3 +1,42 @@
+#include "FormReader.hpp"
+#include "FormScaling.hpp"
 #include "Forms.hpp"
+#include "PublishedClasses.hpp"
+#include "ResourceStream.hpp"
+#include "Resources.hpp"
 
-void TForm::AfterConstruction() {}
+namespace {
+
+// Controls read from a description sit on the window control they were stored in.
+void AdoptControl(TComponent& Child, TComponent& Parent)
+{
+    auto* control = dynamic_cast<TControl*>(&Child);
+    auto* parent = dynamic_cast<TWinControl*>(&Parent);
+    if (control != nullptr && parent != nullptr)
+        control->SetParent(parent);
+}
+
+// What a form was designed for; a window-less layer reports the same, so nothing scales.
+constexpr int DesignPixelsPerInch = 96;
+constexpr int DesignZeroHeight = 13;
+
+} // namespace
+
+const TClassInfo& TForm::ClassInfo() const
+{
+    return ClassInfoOf<TForm>();
+}
+
+void TForm::AfterConstruction()
+{
+    const TClassInfo& info = ClassInfo();
+    if (&info == &ClassInfoOf<TForm>())
+        return; // a plain form has no stored description of its own
+    TResourceStream stream(String(info.ClassName), RT_RCDATA);
+    ReadComponentTree(stream, *this, info, AdoptControl);
+    ScaleFormAtLoad(*this, Screen != nullptr ? Screen->PixelsPerInch() : DesignPixelsPerInch,
+                    [](const TFont& font) {
+                        return Screen != nullptr ? Screen->TextHeight(font, "0")
+                                                 : DesignZeroHeight;
+                    });
+}

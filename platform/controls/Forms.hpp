@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct TClassInfo;
+
 class TForm : public TWinControl
 {
 public:
@@ -14,6 +16,9 @@ public:
     // Reads the stored description named after the form's class, then scales the controls
     // to the screen; defined with the form reader.
     void AfterConstruction() override;
+    // What the form reader may set and attach: the class's published properties, fields and
+    // handlers. Each form class publishes its own; defined with the form reader.
+    virtual const TClassInfo& ClassInfo() const;
 
     const String& Caption() const noexcept { return FCaption; }
     void SetCaption(const String& Value) { FCaption = Value; }

@@ -122,4 +122,7 @@ public:
     int Height = -11;
     String Name = "MS Sans Serif";
     TFontStyles Style = 0;
+    // Set once a stored description has given any of the font's properties: only such a
+    // font is scaled to the screen at load.
+    bool Stored = false;
 };

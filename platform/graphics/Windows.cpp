@@ -76,3 +76,19 @@ std::size_t Diagnostics::LivePaletteCount()
 {
     return Palettes().Live.size();
 }
+
+int MulDiv(int Number, int Numerator, int Denominator)
+{
+    if (Denominator == 0)
+        return -1;
+    const std::int64_t product = std::int64_t{Number} * Numerator;
+    const std::int64_t magnitude =
+        ((product < 0 ? -product : product) + (Denominator < 0 ? -std::int64_t{Denominator}
+                                                                : std::int64_t{Denominator}) /
+                                                   2) /
+        (Denominator < 0 ? -std::int64_t{Denominator} : std::int64_t{Denominator});
+    const std::int64_t result = (product < 0) != (Denominator < 0) ? -magnitude : magnitude;
+    if (result < INT32_MIN || result > INT32_MAX)
+        return -1;
+    return static_cast<int>(result);
+}

@@ -47,6 +47,10 @@ UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEEN
 UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, PALETTEENTRY* Entries);
 BOOL DeleteObject(HGDIOBJ Object);
 
+// Number × Numerator / Denominator through a 64-bit product, rounded to the nearest integer
+// (halves away from zero); -1 when Denominator is 0 or the result does not fit in 32 bits.
+int MulDiv(int Number, int Numerator, int Denominator);
+
 namespace Diagnostics {
 // Palettes created and not yet deleted: the measure of a palette leak.
 std::size_t LivePaletteCount();
