@@ -7,7 +7,10 @@ namespace {
 // Installed once by the process entry before any window exists; lookups only read it.
 std::span<const TResourceEntry> g_Resources;
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Only ASCII letters fold: the platform compares resource names that way, and it keeps the
 // lookup independent of the process locale.
@@ -19,16 +22,19 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-void InstallResources(std::span<const TResourceEntry> table) { g_Resources = table; }
+void InstallResources(std::span<const TResourceEntry> table)
+{
+    g_Resources = table;
+}
 
 std::optional<std::span<const std::uint8_t>> FindResourceData(std::string_view type,
                                                               std::string_view name)
 {
-    auto found = std::find_if(g_Resources.begin(), g_Resources.end(),
-                              [&](const TResourceEntry& entry) {
-                                  return SameIgnoringAsciiCase(entry.Type, type) &&
-                                         SameIgnoringAsciiCase(entry.Name, name);
-                              });
+    auto found =
+        std::find_if(g_Resources.begin(), g_Resources.end(), [&](const TResourceEntry& entry) {
+            return SameIgnoringAsciiCase(entry.Type, type) &&
+                   SameIgnoringAsciiCase(entry.Name, name);
+        });
     if (found == g_Resources.end())
         return std::nullopt;
     return found->Data;

@@ -26,7 +26,10 @@ public:
     }
     void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
     void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
-    void Bytes(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void Bytes(std::span<const std::uint8_t> data)
+    {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+    }
     void Chars(std::string_view text)
     {
         for (char c : text)

@@ -32,10 +32,22 @@ constexpr std::string_view kPictureClass = "TBitmap";
 // Class name length byte, the class name and the 4-byte file size ahead of the file.
 constexpr std::size_t kPicturePrefixSize = 1 + kPictureClass.size() + 4;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsNameStart(char c)
+{
+    return IsAsciiLetter(c) || c == '_';
+}
+bool IsNameChar(char c)
+{
+    return IsNameStart(c) || IsDigit(c);
+}
 
 int HexValue(char c)
 {
@@ -48,7 +60,10 @@ int HexValue(char c)
     return -1;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Keywords and the False/True idents are Pascal words, so their case does not matter.
 bool SameWord(std::string_view a, std::string_view b)
@@ -62,7 +77,14 @@ bool SameWord(std::string_view a, std::string_view b)
     return true;
 }
 
-enum class TokenKind { Name, Integer, String, Symbol, EndOfFile };
+enum class TokenKind
+{
+    Name,
+    Integer,
+    String,
+    Symbol,
+    EndOfFile
+};
 
 struct Token
 {
@@ -72,8 +94,14 @@ struct Token
     std::int64_t Number = 0;
     int Line = 0;
 
-    bool IsSymbol(char c) const { return Kind == TokenKind::Symbol && Text.size() == 1 && Text[0] == c; }
-    bool IsWord(std::string_view word) const { return Kind == TokenKind::Name && SameWord(Text, word); }
+    bool IsSymbol(char c) const
+    {
+        return Kind == TokenKind::Symbol && Text.size() == 1 && Text[0] == c;
+    }
+    bool IsWord(std::string_view word) const
+    {
+        return Kind == TokenKind::Name && SameWord(Text, word);
+    }
     bool IsPlainName() const
     {
         return Kind == TokenKind::Name && Text.find('.') == std::string::npos;
@@ -263,8 +291,8 @@ private:
         WriteShortString(className.Text, className.Line);
         WriteShortString(name.Text, name.Line);
 
-        for (Token next = Peek(); next.Kind == TokenKind::Name && !next.IsWord("object") &&
-                                  !next.IsWord("end");
+        for (Token next = Peek();
+             next.Kind == TokenKind::Name && !next.IsWord("object") && !next.IsWord("end");
              next = Peek()) {
             ParseProperty(Next());
         }

@@ -1,0 +1,344 @@
+#include "XpmIcon.hpp"
+
+#include "ByteWriter.hpp"
+#include "FormcError.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace formc {
+namespace {
+
+constexpr int kIconSize = 32;
+constexpr int kBitCount = 4;
+constexpr std::size_t kColourTableEntries = std::size_t{1} << kBitCount;
+constexpr std::size_t kMaxCharsPerPixel = 4;
+constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
+
+// Every bitmap row, image or mask, is padded to a multiple of 4 bytes.
+constexpr std::size_t RowStride(int width, int bitCount)
+{
+    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32) * 4;
+}
+
+struct XpmString
+{
+    std::string Text;
+    int Line = 0;
+};
+
+struct Rgb
+{
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct PixelColour
+{
+    Rgb Colour;
+    // "c None": the screen shows through.
+    bool Transparent = false;
+};
+
+class XpmReader
+{
+public:
+    XpmReader(std::string_view text, std::string_view fileName) : text_(text), fileName_(fileName)
+    {
+    }
+
+    [[noreturn]] void Fail(int line, std::string_view what) const
+    {
+        ThrowExpected(fileName_, line, what);
+    }
+
+    // An XPM file is C source: only its string literals carry the image.
+    std::vector<XpmString> Strings()
+    {
+        std::vector<XpmString> strings;
+        int line = 1;
+        std::size_t pos = 0;
+        while (pos < text_.size()) {
+            char c = text_[pos];
+            if (c == '\n') {
+                ++line;
+                ++pos;
+            } else if (text_.substr(pos, 2) == "/*") {
+                int start = line;
+                std::size_t end = text_.find("*/", pos + 2);
+                if (end == std::string_view::npos)
+                    Fail(start, "end of comment");
+                line += static_cast<int>(
+                    std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos),
+                               text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+                pos = end + 2;
+            } else if (text_.substr(pos, 2) == "//") {
+                pos = text_.find('\n', pos);
+                if (pos == std::string_view::npos)
+                    pos = text_.size();
+            } else if (c == '"') {
+                XpmString literal{{}, line};
+                for (++pos;; ++pos) {
+                    if (pos >= text_.size() || text_[pos] == '\n')
+                        Fail(line, "closing quote");
+                    if (text_[pos] == '"')
+                        break;
+                    if (text_[pos] == '\\' && pos + 1 < text_.size() && text_[pos + 1] != '\n')
+                        ++pos;
+                    literal.Text.push_back(text_[pos]);
+                }
+                ++pos;
+                strings.push_back(std::move(literal));
+            } else {
+                ++pos;
+            }
+        }
+        return strings;
+    }
+
+    // The last line of the file, for faults about what is missing from it.
+    int LastLine() const
+    {
+        int lines = 1 + static_cast<int>(std::count(text_.begin(), text_.end(), '\n'));
+        return (!text_.empty() && text_.back() == '\n') ? lines - 1 : lines;
+    }
+
+private:
+    std::string_view text_;
+    std::string_view fileName_;
+};
+
+std::vector<std::string_view> Words(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == ' ' || text[pos] == '\t') {
+            ++pos;
+            continue;
+        }
+        std::size_t end = text.find_first_of(" \t", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        words.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
+std::optional<std::size_t> ParseCount(std::string_view word)
+{
+    std::size_t value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint8_t> ParseHexByte(std::string_view digits)
+{
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+std::optional<PixelColour> ParseColourValue(std::string_view value)
+{
+    constexpr std::string_view none = "none";
+    if (std::equal(value.begin(), value.end(), none.begin(), none.end(),
+                   [](char a, char b) { return (a | 0x20) == b; }))
+        return PixelColour{Rgb{}, true};
+    if (value.size() != 7 || value[0] != '#')
+        return std::nullopt;
+    auto red = ParseHexByte(value.substr(1, 2));
+    auto green = ParseHexByte(value.substr(3, 2));
+    auto blue = ParseHexByte(value.substr(5, 2));
+    if (!red || !green || !blue)
+        return std::nullopt;
+    return PixelColour{Rgb{*red, *green, *blue}, false};
+}
+
+struct IndexedIcon
+{
+    std::vector<Rgb> Palette;
+    // Palette index per pixel, top row first; transparent pixels carry the index of black.
+    std::array<std::array<std::uint8_t, kIconSize>, kIconSize> Index{};
+    std::array<std::array<bool, kIconSize>, kIconSize> Transparent{};
+};
+
+IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
+{
+    XpmReader reader(text, fileName);
+    std::vector<XpmString> strings = reader.Strings();
+    if (strings.empty())
+        reader.Fail(reader.LastLine(), "XPM image strings");
+
+    const XpmString& header = strings[0];
+    std::vector<std::string_view> values = Words(header.Text);
+    std::optional<std::size_t> width, height, colours, charsPerPixel;
+    if (values.size() >= 4) {
+        width = ParseCount(values[0]);
+        height = ParseCount(values[1]);
+        colours = ParseCount(values[2]);
+        charsPerPixel = ParseCount(values[3]);
+    }
+    if (!width || !height || !colours || !charsPerPixel)
+        reader.Fail(header.Line, "width, height, colour count and characters per pixel");
+    if (*width != kIconSize || *height != kIconSize)
+        reader.Fail(header.Line, "32 x 32 pixels");
+    if (*charsPerPixel < 1 || *charsPerPixel > kMaxCharsPerPixel)
+        reader.Fail(header.Line, "1 to 4 characters per pixel");
+    const std::size_t cpp = *charsPerPixel;
+    if (*colours < 1 || strings.size() - 1 < *colours ||
+        strings.size() - 1 - *colours < static_cast<std::size_t>(kIconSize))
+        reader.Fail(reader.LastLine(), "colour lines followed by 32 pixel rows");
+
+    // Definitions keep the order of the colour lines, so the palette follows the file.
+    std::map<std::string, std::size_t> keyIndex;
+    std::vector<PixelColour> definitions;
+    for (std::size_t i = 0; i < *colours; ++i) {
+        const XpmString& line = strings[1 + i];
+        if (line.Text.size() < cpp)
+            reader.Fail(line.Line, "pixel key ahead of the colour");
+        std::string key = line.Text.substr(0, cpp);
+        std::vector<std::string_view> pairs = Words(std::string_view(line.Text).substr(cpp));
+        std::optional<PixelColour> colour;
+        for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+            if (pairs[k] == "c")
+                colour = ParseColourValue(pairs[k + 1]);
+        }
+        if (!colour)
+            reader.Fail(line.Line, "colour 'c #RRGGBB' or 'c None'");
+        if (!keyIndex.emplace(key, definitions.size()).second)
+            reader.Fail(line.Line, "distinct pixel keys");
+        definitions.push_back(*colour);
+    }
+
+    std::array<std::array<std::size_t, kIconSize>, kIconSize> definitionOf{};
+    std::vector<bool> used(definitions.size(), false);
+    for (int y = 0; y < kIconSize; ++y) {
+        const XpmString& row = strings[1 + *colours + static_cast<std::size_t>(y)];
+        if (row.Text.size() != kIconSize * cpp)
+            reader.Fail(row.Line, cpp == 1 ? "32 pixels of 1 character"
+                                           : "32 pixels of " + std::to_string(cpp) + " characters");
+        for (int x = 0; x < kIconSize; ++x) {
+            auto found = keyIndex.find(row.Text.substr(static_cast<std::size_t>(x) * cpp, cpp));
+            if (found == keyIndex.end())
+                reader.Fail(row.Line, "pixel keys defined in the colour lines");
+            definitionOf[y][x] = found->second;
+            used[found->second] = true;
+        }
+    }
+
+    IndexedIcon icon;
+    auto paletteIndex = [&](const Rgb& rgb) {
+        auto at = std::find(icon.Palette.begin(), icon.Palette.end(), rgb);
+        if (at == icon.Palette.end())
+            at = icon.Palette.insert(icon.Palette.end(), rgb);
+        return static_cast<std::size_t>(at - icon.Palette.begin());
+    };
+    // Where the AND mask lets the screen through, the XOR image must be black, or it tints the
+    // screen; so transparency takes a black palette entry.
+    std::vector<std::size_t> paletteOf(definitions.size(), 0);
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (used[i])
+            paletteOf[i] = paletteIndex(definitions[i].Colour);
+    }
+    if (icon.Palette.size() > kColourTableEntries)
+        reader.Fail(header.Line, "at most 16 colours");
+
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            std::size_t definition = definitionOf[y][x];
+            icon.Transparent[y][x] = definitions[definition].Transparent;
+            icon.Index[y][x] = static_cast<std::uint8_t>(paletteOf[definition]);
+        }
+    }
+    return icon;
+}
+
+std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
+{
+    const std::size_t xorStride = RowStride(kIconSize, kBitCount);
+    const std::size_t andStride = RowStride(kIconSize, 1);
+    const std::size_t pixelBytes = (xorStride + andStride) * kIconSize;
+
+    ByteWriter out;
+    out.U32(kBitmapInfoHeaderSize); // biSize
+    out.I32(kIconSize);             // biWidth
+    out.I32(kIconSize * 2);         // biHeight: the XOR image and the AND mask stacked
+    out.U16(1);                     // biPlanes
+    out.U16(kBitCount);             // biBitCount
+    out.U32(0);                     // biCompression: BI_RGB
+    out.U32(static_cast<std::uint32_t>(pixelBytes)); // biSizeImage
+    out.I32(0);                                      // biXPelsPerMeter
+    out.I32(0);                                      // biYPelsPerMeter
+    out.U32(0);                                      // biClrUsed: all 16 of a 4-bit image
+    out.U32(0);                                      // biClrImportant
+
+    for (std::size_t i = 0; i < kColourTableEntries; ++i) {
+        Rgb rgb = i < icon.Palette.size() ? icon.Palette[i] : Rgb{};
+        out.U8(rgb.Blue);  // rgbBlue
+        out.U8(rgb.Green); // rgbGreen
+        out.U8(rgb.Red);   // rgbRed
+        out.U8(0);         // rgbReserved
+    }
+
+    // Both bitmaps run bottom row first; the leftmost pixel sits in the high bits of its byte.
+    for (int y = kIconSize - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(xorStride, 0);
+        for (int x = 0; x < kIconSize; ++x) {
+            int shift = (x % 2 == 0) ? 4 : 0;
+            row[static_cast<std::size_t>(x / 2)] |=
+                static_cast<std::uint8_t>(icon.Index[y][x] << shift);
+        }
+        out.Bytes(row);
+    }
+    for (int y = kIconSize - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(andStride, 0);
+        for (int x = 0; x < kIconSize; ++x) {
+            if (icon.Transparent[y][x])
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+        out.Bytes(row);
+    }
+    return out.Take();
+}
+
+std::vector<std::uint8_t> IconGroup(std::size_t imageSize)
+{
+    ByteWriter out;
+    out.U16(0);                                     // idReserved
+    out.U16(1);                                     // idType: icon
+    out.U16(1);                                     // idCount
+    out.U8(kIconSize);                              // bWidth
+    out.U8(kIconSize);                              // bHeight
+    out.U8(kColourTableEntries);                    // bColorCount
+    out.U8(0);                                      // bReserved
+    out.U16(1);                                     // wPlanes
+    out.U16(kBitCount);                             // wBitCount
+    out.U32(static_cast<std::uint32_t>(imageSize)); // dwBytesInRes
+    out.U16(kIconImageId);                          // nId
+    return out.Take();
+}
+
+} // namespace
+
+IconResources CompileXpmIcon(std::string_view text, std::string_view fileName)
+{
+    IndexedIcon icon = ReadXpm(text, fileName);
+    IconResources resources;
+    resources.Image = IconImage(icon);
+    resources.Group = IconGroup(resources.Image.size());
+    return resources;
+}
+
+} // namespace formc

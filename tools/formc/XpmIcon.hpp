@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace formc {
+
+// The group entry refers to its image by this id; the resource table names it "#1", the
+// platform's spelling of a numeric resource id.
+inline constexpr std::uint16_t kIconImageId = 1;
+
+struct IconResources
+{
+    // RT_ICON: BITMAPINFOHEADER, 16-entry colour table, 4-bit XOR image, 1-bit AND mask.
+    std::vector<std::uint8_t> Image;
+    // RT_GROUP_ICON: GRPICONDIR with one GRPICONDIRENTRY pointing at kIconImageId.
+    std::vector<std::uint8_t> Group;
+};
+
+// Turns a 32 x 32 XPM of at most 16 colours ("c None" marks transparent pixels) into the icon
+// resources of a Windows executable. Throws FormcError "<fileName>:<line>: expected <what>".
+IconResources CompileXpmIcon(std::string_view text, std::string_view fileName);
+
+} // namespace formc

@@ -1,0 +1,197 @@
+// graylevel-formc: compiles the form descriptions and the main icon into the resource table that
+// is linked into the program, at build time.
+//
+//   graylevel-formc --resources <dir> [--form <NAME>=<file.dfm>]... [--icon <file.xpm>]
+//                   [--out <file.cpp> [--include <header>] [--depfile <file.d>]]
+//                   [--binary-out <file>]
+//
+//   --resources   directory that `@bitmap 'name'` references inside the forms are relative to
+//   --form        a form's text description, embedded as the RCDATA resource NAME (e.g. TFORM1)
+//   --icon        a 32 x 32 XPM of at most 16 colours, embedded as ICON "#1" and GROUP_ICON
+//                 "MAINICON"
+//   --out         the generated C++ source defining ProgramResources()
+//   --include     how that source includes Resources.hpp (default "Resources.hpp")
+//   --depfile     a Makefile rule naming every input read, @bitmap files included, for the build
+//   --binary-out  the binary form stream of the only --form, alone (tests, fuzz seeds)
+//
+// A fault in an input prints "<file>:<line>: expected <what>" and exits with status 1; a bad
+// command line exits with status 2.
+
+#include "Files.hpp"
+#include "FormcError.hpp"
+#include "ResourceSource.hpp"
+#include "TextFormCompiler.hpp"
+#include "XpmIcon.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FormInput
+{
+    std::string Name;
+    fs::path File;
+};
+
+struct Options
+{
+    std::optional<fs::path> ResourcesDir;
+    std::vector<FormInput> Forms;
+    std::optional<fs::path> Icon;
+    std::optional<fs::path> Out;
+    std::string Include = "Resources.hpp";
+    std::optional<fs::path> DepFile;
+    std::optional<fs::path> BinaryOut;
+};
+
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Resource names become string literals in the generated source and match without regard to
+// case, so they are kept to plain identifiers.
+bool IsResourceName(std::string_view name)
+{
+    if (name.empty() || name.size() > 255)
+        return false;
+    for (char c : name) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(c >= '0' && c <= '9'))
+            return false;
+    }
+    return !(name[0] >= '0' && name[0] <= '9');
+}
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (i + 1 >= argc)
+            throw UsageError("expected a value after " + std::string(option));
+        std::string value = argv[++i];
+        if (option == "--resources") {
+            options.ResourcesDir = value;
+        } else if (option == "--form") {
+            std::size_t equals = value.find('=');
+            if (equals == std::string::npos || !IsResourceName(value.substr(0, equals)) ||
+                equals + 1 == value.size())
+                throw UsageError("expected --form NAME=file, got " + value);
+            options.Forms.push_back({value.substr(0, equals), value.substr(equals + 1)});
+        } else if (option == "--icon") {
+            options.Icon = value;
+        } else if (option == "--out") {
+            options.Out = value;
+        } else if (option == "--include") {
+            options.Include = value;
+        } else if (option == "--depfile") {
+            options.DepFile = value;
+        } else if (option == "--binary-out") {
+            options.BinaryOut = value;
+        } else {
+            throw UsageError("unknown option " + std::string(option));
+        }
+    }
+    if (!options.ResourcesDir)
+        throw UsageError("expected --resources <dir>");
+    if (!options.Out && !options.BinaryOut)
+        throw UsageError("expected --out <file.cpp> or --binary-out <file>");
+    if (options.BinaryOut && options.Forms.size() != 1)
+        throw UsageError("expected exactly one --form with --binary-out");
+    if (options.DepFile && !options.Out)
+        throw UsageError("expected --out with --depfile");
+    return options;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::optional<std::vector<std::uint8_t>> bytes = formc::ReadFileBytes(path);
+    if (!bytes)
+        throw formc::FormcError(path.string() + ": expected a readable file");
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Make reads spaces as separators, so they are escaped in the names.
+std::string DepFileName(const fs::path& path)
+{
+    std::string escaped;
+    for (char c : fs::absolute(path).lexically_normal().string()) {
+        if (c == ' ' || c == '#')
+            escaped += '\\';
+        else if (c == '$')
+            escaped += '$';
+        escaped += c;
+    }
+    return escaped;
+}
+
+int Run(const Options& options)
+{
+    std::vector<formc::EmbeddedResource> resources;
+    std::vector<fs::path> inputs;
+    std::vector<std::uint8_t> firstStream;
+
+    for (const FormInput& form : options.Forms) {
+        formc::CompiledForm compiled =
+            formc::CompileTextForm(ReadText(form.File), form.File.string(), *options.ResourcesDir);
+        inputs.push_back(form.File);
+        inputs.insert(inputs.end(), compiled.ReferencedFiles.begin(),
+                      compiled.ReferencedFiles.end());
+        if (firstStream.empty())
+            firstStream = compiled.Stream;
+        resources.push_back({formc::ResourceType::RcData, form.Name, std::move(compiled.Stream)});
+    }
+    if (options.Icon) {
+        formc::IconResources icon =
+            formc::CompileXpmIcon(ReadText(*options.Icon), options.Icon->string());
+        inputs.push_back(*options.Icon);
+        resources.push_back({formc::ResourceType::Icon, "#" + std::to_string(formc::kIconImageId),
+                             std::move(icon.Image)});
+        resources.push_back({formc::ResourceType::GroupIcon, "MAINICON", std::move(icon.Group)});
+    }
+
+    if (options.BinaryOut)
+        formc::WriteFileReplacing(*options.BinaryOut, firstStream);
+    if (options.Out) {
+        formc::WriteFileReplacing(*options.Out,
+                                  Bytes(formc::ResourceSource(resources, options.Include)));
+        if (options.DepFile) {
+            std::string rule = DepFileName(*options.Out) + ":";
+            for (const fs::path& input : inputs)
+                rule += " \\\n  " + DepFileName(input);
+            rule += "\n";
+            formc::WriteFileReplacing(*options.DepFile, Bytes(rule));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(ParseOptions(argc, argv));
+    } catch (const UsageError& error) {
+        std::cerr << "graylevel-formc: " << error.what() << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
+}
