@@ -183,3 +183,8 @@ bool TBitmap::SharesImageWith(const TBitmap& Other) const noexcept
 {
     return FImage != nullptr && FImage == Other.FImage;
 }
+
+const TDeviceIndependentImage* TBitmap::DeviceIndependentImage() const noexcept
+{
+    return FImage ? &FImage->Dib : nullptr;
+}

@@ -9,6 +9,7 @@
 
 class TStream;
 class TBitmapImage;
+struct TDeviceIndependentImage;
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
@@ -65,6 +66,8 @@ public:
     void ReadData(TStream& Stream);
 
     bool SharesImageWith(const TBitmap& Other) const noexcept;
+    // The image as stored, for drawing it; null without one. Valid until the next setter or load.
+    const TDeviceIndependentImage* DeviceIndependentImage() const noexcept;
 
 private:
     void Rebuild(int Width, int Height, WORD BitCount);
