@@ -43,7 +43,10 @@ public:
     const String& Name() const noexcept { return FName; }
     void SetName(const String& Value) { FName = Value; }
     int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
-    TComponent* Components(int Index) const { return FComponents.at(static_cast<std::size_t>(Index)); }
+    TComponent* Components(int Index) const
+    {
+        return FComponents.at(static_cast<std::size_t>(Index));
+    }
 
     // Sent once the whole stored description of the owning form has been read.
     virtual void Loaded() {}

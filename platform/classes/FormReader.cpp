@@ -10,7 +10,8 @@
 
 namespace {
 
-enum TValueType : BYTE {
+enum TValueType : BYTE
+{
     vaInt8 = 2,
     vaInt16 = 3,
     vaInt32 = 4,
@@ -127,7 +128,8 @@ private:
             break;
         case vaString:
         case vaIdent:
-            value.Kind = type == vaString ? TStoredValue::TKind::String : TStoredValue::TKind::Ident;
+            value.Kind =
+                type == vaString ? TStoredValue::TKind::String : TStoredValue::TKind::Ident;
             value.Text = ReadShortString();
             break;
         case vaLString: {
@@ -157,9 +159,8 @@ private:
     }
 
     // Follows a dotted path such as "Font.Height" through object properties to its leaf.
-    static std::pair<TPersistent*, const TPropertyInfo*> Resolve(TPersistent& instance,
-                                                                 const TClassInfo& info,
-                                                                 std::string_view path)
+    static std::pair<TPersistent*, const TPropertyInfo*>
+    Resolve(TPersistent& instance, const TClassInfo& info, std::string_view path)
     {
         TPersistent* target = &instance;
         const TClassInfo* targetClass = &info;

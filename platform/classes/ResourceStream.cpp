@@ -35,8 +35,8 @@ std::int64_t TResourceStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
         base = static_cast<std::int64_t>(FPosition);
     else if (Origin == TSeekOrigin::soEnd)
         base = static_cast<std::int64_t>(FData.size());
-    const std::int64_t target = std::clamp<std::int64_t>(base + Offset, 0,
-                                                          static_cast<std::int64_t>(FData.size()));
+    const std::int64_t target =
+        std::clamp<std::int64_t>(base + Offset, 0, static_cast<std::int64_t>(FData.size()));
     FPosition = static_cast<std::size_t>(target);
     return target;
 }

@@ -104,8 +104,7 @@ std::size_t TFileStream::Write(const void* Buffer, std::size_t Count)
 {
     std::size_t moved = 0;
     while (moved < Count) {
-        const ssize_t n =
-            ::write(FHandle, static_cast<const char*>(Buffer) + moved, Count - moved);
+        const ssize_t n = ::write(FHandle, static_cast<const char*>(Buffer) + moved, Count - moved);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -7,7 +7,12 @@
 #include <span>
 #include <vector>
 
-enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum class TSeekOrigin
+{
+    soBeginning,
+    soCurrent,
+    soEnd
+};
 
 class TStream : public TObject
 {

@@ -14,14 +14,22 @@
 // A property value as the binary form stream carries it.
 struct TStoredValue
 {
-    enum class TKind { Integer, String, Ident, Boolean, Binary, Set };
+    enum class TKind
+    {
+        Integer,
+        String,
+        Ident,
+        Boolean,
+        Binary,
+        Set
+    };
 
     TKind Kind = TKind::Integer;
     std::int32_t Integer = 0;
     bool Boolean = false;
-    std::string Text;                 // String and Ident
-    std::vector<std::uint8_t> Bytes;  // Binary
-    std::vector<std::string> Names;   // Set
+    std::string Text;                // String and Ident
+    std::vector<std::uint8_t> Bytes; // Binary
+    std::vector<std::string> Names;  // Set
 };
 
 struct TClassInfo;
@@ -31,7 +39,8 @@ struct TClassInfo;
 class TMethodLookup
 {
 public:
-    TMethodLookup(const TClassInfo& RootClass, TPersistent& Root) : FRootClass(RootClass), FRoot(Root)
+    TMethodLookup(const TClassInfo& RootClass, TPersistent& Root)
+        : FRootClass(RootClass), FRoot(Root)
     {
     }
     // Empty when the form publishes no handler of that name.
@@ -46,8 +55,8 @@ struct TPropertyInfo
 {
     std::string_view Name;
     // A leaf property: stores the value; false when the value does not fit.
-    bool (*Set)(TPersistent& Instance, const TStoredValue& Value, const TMethodLookup& Methods) =
-        nullptr;
+    bool (*Set)(TPersistent& Instance, const TStoredValue& Value,
+                const TMethodLookup& Methods) = nullptr;
     // An object property (Font, Picture): the object a dotted path continues into, and its class.
     TPersistent* (*Object)(TPersistent& Instance) = nullptr;
     const TClassInfo* (*ObjectClass)() = nullptr;
@@ -94,7 +103,7 @@ template <class T> const TClassInfo& ClassInfoOf();
 namespace Published {
 
 template <typename MemberPointer> struct TMemberTraits;
-template <class Class, class Type> struct TMemberTraits<Type* Class::*>
+template <class Class, class Type> struct TMemberTraits<Type * Class::*>
 {
     using Owner = Class;
     using Field = Type;

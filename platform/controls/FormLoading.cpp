@@ -36,7 +36,6 @@ void TForm::AfterConstruction()
     ReadComponentTree(stream, *this, info, AdoptControl);
     ScaleFormAtLoad(*this, Screen != nullptr ? Screen->PixelsPerInch() : DesignPixelsPerInch,
                     [](const TFont& font) {
-                        return Screen != nullptr ? Screen->TextHeight(font, "0")
-                                                 : DesignZeroHeight;
+                        return Screen != nullptr ? Screen->TextHeight(font, "0") : DesignZeroHeight;
                     });
 }

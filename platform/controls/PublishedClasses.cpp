@@ -103,8 +103,7 @@ const TPropertyInfo FormProperties[] = {
 };
 
 // Every stored font property marks the font as given by the description.
-template <class Apply>
-bool SetFont(TPersistent& instance, const TStoredValue& value, Apply apply)
+template <class Apply> bool SetFont(TPersistent& instance, const TStoredValue& value, Apply apply)
 {
     auto* font = dynamic_cast<TFont*>(&instance);
     if (font == nullptr || !apply(*font, value))

@@ -11,7 +11,18 @@ class TStream;
 class TBitmapImage;
 struct TDeviceIndependentImage;
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat
+{
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 
 class TGraphic : public TPersistent
 {
@@ -112,7 +123,13 @@ bool IdentToColor(std::string_view Ident, TColor& Color);
 inline constexpr BYTE DEFAULT_CHARSET = 1;
 bool IdentToCharset(std::string_view Ident, BYTE& Charset);
 
-enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum class TFontStyle
+{
+    fsBold,
+    fsItalic,
+    fsUnderline,
+    fsStrikeOut
+};
 using TFontStyles = unsigned; // one bit per TFontStyle
 bool IdentToFontStyle(std::string_view Ident, TFontStyle& Style);
 

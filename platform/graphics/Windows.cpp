@@ -39,9 +39,9 @@ HPALETTE CreatePalette(const LOGPALETTE* Description)
         return nullptr;
     PaletteTable& table = Palettes();
     const std::uintptr_t handle = table.NextHandle++;
-    table.Live.emplace(handle, std::vector<PALETTEENTRY>(Description->palPalEntry,
-                                                         Description->palPalEntry +
-                                                             Description->palNumEntries));
+    table.Live.emplace(
+        handle, std::vector<PALETTEENTRY>(Description->palPalEntry,
+                                          Description->palPalEntry + Description->palNumEntries));
     return reinterpret_cast<HPALETTE>(handle);
 }
 
@@ -83,9 +83,8 @@ int MulDiv(int Number, int Numerator, int Denominator)
         return -1;
     const std::int64_t product = std::int64_t{Number} * Numerator;
     const std::int64_t magnitude =
-        ((product < 0 ? -product : product) + (Denominator < 0 ? -std::int64_t{Denominator}
-                                                                : std::int64_t{Denominator}) /
-                                                   2) /
+        ((product < 0 ? -product : product) +
+         (Denominator < 0 ? -std::int64_t{Denominator} : std::int64_t{Denominator}) / 2) /
         (Denominator < 0 ? -std::int64_t{Denominator} : std::int64_t{Denominator});
     const std::int64_t result = (product < 0) != (Denominator < 0) ? -magnitude : magnitude;
     if (result < INT32_MIN || result > INT32_MAX)

@@ -15,24 +15,26 @@ void WriteBitmapFile(TStream& Stream, const TDeviceIndependentImage& Image)
         throw EInvalidGraphic(String(Messages::SInvalidBitmap));
 
     LittleEndianWriter<FileHeaderSize> fileHeader;
-    fileHeader.Put(BitmapSignature)      // bfType
+    fileHeader
+        .Put(BitmapSignature)             // bfType
         .Put(DWORD{offBits + pixelBytes}) // bfSize
         .Put(WORD{0})                     // bfReserved1
         .Put(WORD{0})                     // bfReserved2
         .Put(offBits);                    // bfOffBits
 
     LittleEndianWriter<InfoHeaderSize> infoHeader;
-    infoHeader.Put(static_cast<DWORD>(InfoHeaderSize)) // biSize
-        .Put(source.biWidth)                           // biWidth
-        .Put(source.biHeight)                          // biHeight, positive: bottom row first
-        .Put(WORD{1})                                  // biPlanes
-        .Put(source.biBitCount)                        // biBitCount
-        .Put(BI_RGB)                                   // biCompression
-        .Put(pixelBytes)                               // biSizeImage
-        .Put(std::int32_t{0})                          // biXPelsPerMeter
-        .Put(std::int32_t{0})                          // biYPelsPerMeter
-        .Put(colorCount)                               // biClrUsed
-        .Put(DWORD{0});                                // biClrImportant
+    infoHeader
+        .Put(static_cast<DWORD>(InfoHeaderSize)) // biSize
+        .Put(source.biWidth)                     // biWidth
+        .Put(source.biHeight)                    // biHeight, positive: bottom row first
+        .Put(WORD{1})                            // biPlanes
+        .Put(source.biBitCount)                  // biBitCount
+        .Put(BI_RGB)                             // biCompression
+        .Put(pixelBytes)                         // biSizeImage
+        .Put(std::int32_t{0})                    // biXPelsPerMeter
+        .Put(std::int32_t{0})                    // biYPelsPerMeter
+        .Put(colorCount)                         // biClrUsed
+        .Put(DWORD{0});                          // biClrImportant
 
     std::vector<BYTE> colorTable;
     colorTable.reserve(ColorTableEntrySize * colorCount);
