@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// A windowless picture box: its parent paints the picture at natural size from the top-left.
+// A windowless picture box: its parent paints the picture at natural size from the top-left,
+// clipped to the box; an empty picture leaves the parent's background showing.
 class TImage : public TControl
 {
 public:
@@ -13,6 +14,8 @@ public:
     ~TImage() override;
 
     TPicture* Picture() const noexcept { return FPicture.get(); }
+
+    void Paint(TNativeCanvas& Canvas, const TNativeRect& Clip) override;
 
 private:
     std::unique_ptr<TPicture> FPicture;

@@ -1,8 +1,210 @@
 #include "Forms.hpp"
 
+#include <exception>
+
+namespace {
+
+std::function<void()> firstPaintHook;
+
+void RunFirstPaintHook() noexcept
+{
+    try {
+        if (firstPaintHook)
+            firstPaintHook();
+    } catch (...) {
+        HandleEventException(nullptr);
+    }
+}
+
+} // namespace
+
+void Diagnostics::SetFirstPaintHook(std::function<void()> Hook)
+{
+    firstPaintHook = std::move(Hook);
+}
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FFont(std::make_unique<TFont>()) {}
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    DestroyHandle();
+    if (auto* application = dynamic_cast<TApplication*>(Owner()))
+        application->FormDestroyed(this);
+}
+
+void TForm::SetCaption(const String& Value)
+{
+    FCaption = Value;
+    if (FNative)
+        FNative->SetCaption(FCaption);
+}
+
+void TForm::SetColor(TColor Value)
+{
+    FColor = Value;
+    Invalidate();
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    StoreBounds(ALeft, ATop, AWidth, AHeight);
+    if (FNative)
+        FNative->SetFrameBounds(BoundsRect());
+}
+
+void TForm::Show()
+{
+    CreateHandle();
+    FNative->Show();
+    FVisible = true;
+}
+
+void TForm::Hide()
+{
+    if (FNative)
+        FNative->Hide();
+    FVisible = false;
+}
+
+void TForm::Close()
+{
+    Hide();
+    if (auto* application = dynamic_cast<TApplication*>(Owner());
+        application != nullptr && application->MainForm() == this)
+        application->Terminate();
+}
+
+// The outer rectangle covers the client area whatever the frame, so it serves as "all of it".
+void TForm::Invalidate()
+{
+    InvalidateRect({0, 0, Width(), Height()});
+}
+
+void TForm::Repaint()
+{
+    RepaintRect({0, 0, Width(), Height()});
+}
+
+void TForm::CreateHandle()
+{
+    if (FNative)
+        return;
+    TNativeDriver* driver = NativeDriver();
+    if (driver == nullptr)
+        throw EOSError(String(Messages::SNoWindowSystem));
+    auto* application = dynamic_cast<TApplication*>(Owner());
+    const TIconImage* icon = application != nullptr ? &application->Icon() : nullptr;
+
+    FNative = driver->CreateForm(*this);
+    try {
+        FNative->SetCaption(FCaption);
+        FNative->SetFrameBounds(BoundsRect());
+        if (icon != nullptr)
+            FNative->SetIcon(*icon);
+        for (int i = 0; i < ControlCount(); ++i)
+            if (auto* windowed = dynamic_cast<TWinControl*>(Controls(i)))
+                windowed->CreateHandle();
+    } catch (...) {
+        DestroyHandle();
+        throw;
+    }
+}
+
+void TForm::DestroyHandle() noexcept
+{
+    TWinControl::DestroyHandle();
+    FNative.reset();
+    FVisible = false;
+}
+
+void TForm::InvalidateRect(const TNativeRect& Rect)
+{
+    if (FNative)
+        FNative->Invalidate(Rect);
+}
+
+void TForm::RepaintRect(const TNativeRect& Rect)
+{
+    if (FNative)
+        FNative->Repaint(Rect);
+}
+
+void TForm::PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty)
+{
+    Canvas.FillRect(Dirty, ColorToNative(FColor));
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        if (dynamic_cast<TWinControl*>(control) != nullptr)
+            continue;
+        const TNativeRect clip = IntersectRect(control->BoundsRect(), Dirty);
+        if (!clip.IsEmpty())
+            control->Paint(Canvas, clip);
+    }
+}
+
+void TForm::NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcept
+{
+    TNativeDriver* driver = NativeDriver();
+    try {
+        PaintClient(Canvas, Dirty);
+    } catch (...) {
+        // A box opened in the middle of a paint would be painted over by the paint it
+        // interrupted; the failure is reported as soon as the paint is over.
+        driver->Post([failure = std::current_exception()] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                HandleEventException(nullptr);
+            }
+        });
+    }
+    if (FPainted)
+        return;
+    FPainted = true;
+    if (auto* application = dynamic_cast<TApplication*>(Owner());
+        application != nullptr && application->MainForm() == this)
+        driver->Post(RunFirstPaintHook);
+}
+
+void TForm::NativeCloseRequested() noexcept
+{
+    try {
+        Close();
+    } catch (...) {
+        HandleEventException(this);
+    }
+}
+
+void TForm::NativeActivated() noexcept
+{
+    if (FActivated)
+        return;
+    FActivated = true;
+    try {
+        FocusFirstControl();
+    } catch (...) {
+        HandleEventException(this);
+    }
+}
+
+void TForm::NativeFrameChanged(const TNativeRect& Frame) noexcept
+{
+    StoreBounds(Frame.Left, Frame.Top, Frame.Width, Frame.Height);
+}
+
+void TForm::FocusFirstControl()
+{
+    TWinControl* first = nullptr;
+    for (int i = 0; i < ControlCount(); ++i) {
+        auto* windowed = dynamic_cast<TWinControl*>(Controls(i));
+        if (windowed == nullptr || windowed->TabOrder() < 0 || !windowed->HandleAllocated())
+            continue;
+        if (first == nullptr || windowed->TabOrder() < first->TabOrder())
+            first = windowed;
+    }
+    if (first != nullptr)
+        first->SetFocus();
+}
 
 TScreen* Screen = nullptr;
 
@@ -12,10 +214,14 @@ TScreen::~TScreen() = default;
 
 int TScreen::PixelsPerInch() const
 {
+    if (TNativeDriver* driver = NativeDriver())
+        return driver->PixelsPerInch();
     return 96;
 }
 
-int TScreen::TextHeight(const TFont& /*Font*/, const String& /*Text*/) const
+int TScreen::TextHeight(const TFont& Font, const String& Text) const
 {
+    if (TNativeDriver* driver = NativeDriver())
+        return driver->TextHeight(NativeFontOf(Font), Text);
     return 13;
 }

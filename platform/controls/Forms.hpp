@@ -3,11 +3,23 @@
 #include "Controls.hpp"
 #include "Graphics.hpp"
 
+#include <functional>
 #include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
 
 struct TClassInfo;
+struct TIconImage;
 
-class TForm : public TWinControl
+namespace Messages {
+inline constexpr std::string_view SNoWindowSystem =
+    "Cannot show a window: no window system is available";
+} // namespace Messages
+
+// A top-level window. Left, Top, Width and Height are its outer rectangle, frame and caption
+// included. The native window is created when the form is first shown.
+class TForm : public TWinControl, private TNativeFormEvents
 {
 public:
     explicit TForm(TComponent* AOwner);
@@ -21,9 +33,9 @@ public:
     virtual const TClassInfo& ClassInfo() const;
 
     const String& Caption() const noexcept { return FCaption; }
-    void SetCaption(const String& Value) { FCaption = Value; }
+    void SetCaption(const String& Value);
     TColor Color() const noexcept { return FColor; }
-    void SetColor(TColor Value) { FColor = Value; }
+    void SetColor(TColor Value);
     // The controls use the form's font.
     TFont* Font() const noexcept { return FFont.get(); }
     bool OldCreateOrder() const noexcept { return FOldCreateOrder; }
@@ -35,13 +47,45 @@ public:
     int TextHeight() const noexcept { return FTextHeight; }
     void SetTextHeight(int Value) { FTextHeight = Value; }
 
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    bool Visible() const noexcept { return FVisible; }
+    // Creates the native windows on first use; EOSError (SNoWindowSystem) without a window
+    // system.
+    void Show();
+    void Hide();
+    // Hides the form with no question asked; closing the main form ends the message loop.
+    void Close();
+
+    void Invalidate() override;
+    void Repaint() override;
+
+    bool HandleAllocated() const noexcept override { return FNative != nullptr; }
+    void CreateHandle() override;
+    void DestroyHandle() noexcept override;
+    void InvalidateRect(const TNativeRect& Rect) override;
+    void RepaintRect(const TNativeRect& Rect) override;
+    TNativeForm* NativeContainer() const noexcept override { return FNative.get(); }
+    const TFont* ControlsFont() const noexcept override { return FFont.get(); }
+
 private:
+    void NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcept override;
+    void NativeCloseRequested() noexcept override;
+    void NativeActivated() noexcept override;
+    void NativeFrameChanged(const TNativeRect& Frame) noexcept override;
+    void PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty);
+    void FocusFirstControl();
+
     String FCaption;
     TColor FColor = clBtnFace;
     std::unique_ptr<TFont> FFont;
     bool FOldCreateOrder = false;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
+    std::unique_ptr<TNativeForm> FNative;
+    bool FVisible = false;
+    bool FActivated = false;
+    bool FPainted = false;
 };
 
 // The screen the forms appear on. Without a display (window-less use, unit tests) it reports
@@ -52,6 +96,7 @@ public:
     explicit TScreen(TComponent* AOwner);
     ~TScreen() override;
 
+    // The window system's logical density: what the user asked text to be drawn at.
     virtual int PixelsPerInch() const;
     // Height in pixels of Text drawn in Font, as the form's canvas would measure it.
     virtual int TextHeight(const TFont& Font, const String& Text) const;
@@ -59,3 +104,94 @@ public:
 
 // Created by the process entry before the main routine runs; null in window-less use.
 extern TScreen* Screen;
+
+// The program as a whole: owns its forms, runs the message loop, reports what goes wrong.
+class TApplication : public TComponent
+{
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    // Nothing left to prepare: the process entry has set up the window system.
+    void Initialize() {}
+
+    // Creates a form of class T owned by the application; the first one becomes the main
+    // form. *Reference points at the form before its constructor runs, so code run while it
+    // is built can reach it through its variable. When construction fails, nothing of the
+    // form remains, *Reference is null again and the exception goes on to the caller.
+    template <class T> void CreateForm(T** Reference);
+
+    // Shows the main form and dispatches events until the main form closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const noexcept { return FTerminated; }
+
+    TForm* MainForm() const noexcept { return FMainForm; }
+    // The executable's file name without directory or extension, lower case after the first
+    // character; the error box's caption.
+    const String& Title() const noexcept { return FTitle; }
+    // MAINICON from the executable's resources, read once; the forms' window icon.
+    const TIconImage& Icon();
+
+    // For a handler's catch block: EAbort passes silently, an Exception shows the error box,
+    // anything else shows "External exception EEFFACE".
+    void HandleException(TObject* Sender);
+    void ShowException(Exception* E);
+
+private:
+    friend class TForm;
+
+    struct TStorageRelease
+    {
+        void operator()(void* Storage) const noexcept { ::operator delete(Storage); }
+    };
+
+    void FormCreated(TForm* Form) noexcept;
+    void FormDestroyed(TForm* Form) noexcept;
+
+    TForm* FMainForm = nullptr;
+    String FTitle;
+    std::unique_ptr<TIconImage> FIcon;
+    bool FTerminated = false;
+    bool FRunning = false;
+};
+
+// Created by the process entry before the main routine runs; null in window-less use.
+extern TApplication* Application;
+
+template <class T> void TApplication::CreateForm(T** Reference)
+{
+    static_assert(std::is_base_of_v<TForm, T>, "CreateForm creates forms");
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "the form's storage comes from plain operator new");
+    std::unique_ptr<void, TStorageRelease> storage(::operator new(sizeof(T)));
+    T* form = static_cast<T*>(storage.get());
+    *Reference = form;
+    try {
+        ::new (storage.get()) T(this);
+    } catch (...) {
+        *Reference = nullptr;
+        throw;
+    }
+    storage.release(); // the constructed form owns it now; delete gives it back
+    try {
+        form->AfterConstruction();
+    } catch (...) {
+        *Reference = nullptr;
+        delete form;
+        throw;
+    }
+    FormCreated(form);
+}
+
+// The error box's text: the message, with a full stop added when it is not empty and its last
+// byte is above '.' (so "!", "?", "-" and a trailing line break are left alone).
+String ErrorBoxText(const String& Message);
+// The application's title from the executable's path.
+String TitleFromFileName(std::string_view FileName);
+
+namespace Diagnostics {
+// Hook runs once, from the message loop, right after the main form's first paint has gone to
+// the window system: a deterministic "first frame" for start-up measurements. Empty to clear.
+void SetFirstPaintHook(std::function<void()> Hook);
+} // namespace Diagnostics

@@ -1,0 +1,159 @@
+#include "Forms.hpp"
+#include "Icon.hpp"
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <unistd.h>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr std::size_t MaxTitleLength = 255;
+constexpr std::string_view MainIconName = "MAINICON";
+
+String ExecutableFileName()
+{
+    std::array<char, 4096> path{};
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    return String(path.data(), static_cast<std::size_t>(length));
+}
+
+bool IsUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+String ErrorBoxText(const String& Message)
+{
+    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
+        return Message + '.';
+    return Message;
+}
+
+String TitleFromFileName(std::string_view FileName)
+{
+    std::string_view name = FileName;
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    if (const auto dot = name.find('.'); dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    if (name.size() > MaxTitleLength) {
+        // Cut before a character, never through the middle of one.
+        std::size_t end = MaxTitleLength;
+        while (end > 0 && IsUtf8Continuation(name[end]))
+            --end;
+        name = name.substr(0, end);
+    }
+    String title(name);
+    for (std::size_t i = 1; i < title.size(); ++i)
+        if (title[i] >= 'A' && title[i] <= 'Z')
+            title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    return title;
+}
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FTitle(TitleFromFileName(ExecutableFileName()))
+{
+}
+
+TApplication::~TApplication()
+{
+    // The forms go while the application is still whole: they tell it as they leave.
+    while (ComponentCount() > 0)
+        delete Components(ComponentCount() - 1);
+}
+
+void TApplication::FormCreated(TForm* Form) noexcept
+{
+    if (FMainForm == nullptr)
+        FMainForm = Form;
+}
+
+void TApplication::FormDestroyed(TForm* Form) noexcept
+{
+    if (FMainForm == Form)
+        FMainForm = nullptr;
+}
+
+void TApplication::Run()
+{
+    if (FMainForm == nullptr)
+        return;
+    FMainForm->Show();
+    if (FTerminated)
+        return;
+    FRunning = true;
+    struct TRunningReset
+    {
+        bool& Running;
+        ~TRunningReset() { Running = false; }
+    } reset{FRunning};
+    NativeDriver()->RunMessageLoop();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    if (FRunning)
+        NativeDriver()->QuitMessageLoop();
+}
+
+const TIconImage& TApplication::Icon()
+{
+    if (!FIcon)
+        FIcon = std::make_unique<TIconImage>(LoadIconResource(MainIconName));
+    return *FIcon;
+}
+
+void TApplication::HandleException(TObject* /*Sender*/)
+{
+    if (TNativeDriver* driver = NativeDriver())
+        driver->CancelMouseCapture();
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return;
+    try {
+        std::rethrow_exception(current);
+    } catch (EAbort&) {
+        // Raised on purpose to end an operation without a word.
+    } catch (Exception& exception) {
+        ShowException(&exception);
+    } catch (...) {
+        EExternalException external(Format(Messages::SExternalException, {ExternalExceptionCode}));
+        ShowException(&external);
+    }
+}
+
+void TApplication::ShowException(Exception* E)
+{
+    const String text = ErrorBoxText(E->Message());
+    if (TNativeDriver* driver = NativeDriver())
+        driver->ShowErrorBox(FTitle, text);
+    else
+        std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), text.c_str());
+}
+
+void HandleEventException(TObject* Sender) noexcept
+{
+    if (Application != nullptr) {
+        Application->HandleException(Sender);
+        return;
+    }
+    // Without an application there is no box; the report still reaches the user. Only ever
+    // called from a catch block, so there is an exception to look at.
+    try {
+        throw;
+    } catch (const Exception& exception) {
+        std::fprintf(stderr, "%s\n", ErrorBoxText(exception.Message()).c_str());
+    } catch (...) {
+        std::fprintf(
+            stderr, "%s\n",
+            ErrorBoxText(Format(Messages::SExternalException, {ExternalExceptionCode})).c_str());
+    }
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "SysUtils.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct TDeviceIndependentImage;
+struct TIconImage;
+
+// The window system as the layer sees it: a few plain types, so that forms and controls compile
+// and work without it (unit tests, fuzzing) and only one corner of the tree knows the toolkit.
+// Native windows exist only while a form is on screen; the layer creates them lazily.
+
+// Pixels, left/top inclusive.
+struct TNativeRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    int Right() const noexcept { return Left + Width; }
+    int Bottom() const noexcept { return Top + Height; }
+    bool IsEmpty() const noexcept { return Width <= 0 || Height <= 0; }
+    friend bool operator==(const TNativeRect&, const TNativeRect&) = default;
+};
+
+TNativeRect IntersectRect(const TNativeRect& A, const TNativeRect& B) noexcept;
+
+struct TNativeColor
+{
+    BYTE Red = 0;
+    BYTE Green = 0;
+    BYTE Blue = 0;
+    friend bool operator==(const TNativeColor&, const TNativeColor&) = default;
+};
+
+// A font as the stored forms describe it. Height follows the platform: negative is the character
+// height in pixels without internal leading, positive the whole cell height, zero the default.
+struct TNativeFont
+{
+    std::string Name;
+    int Height = -11;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// Drawing during a paint callback; clipped to the region being painted.
+class TNativeCanvas
+{
+public:
+    virtual void FillRect(const TNativeRect& Rect, TNativeColor Color) = 0;
+    // Natural size, top-left corner at (X, Y), nothing outside Clip. Raises EInvalidGraphic
+    // when the image does not describe itself consistently.
+    virtual void DrawImage(int X, int Y, const TDeviceIndependentImage& Image,
+                           const TNativeRect& Clip) = 0;
+
+protected:
+    ~TNativeCanvas() = default;
+};
+
+// Callbacks come straight from the event loop. An exception must never travel back into the
+// toolkit, so every implementation is noexcept and does its own catching.
+class TNativeFormEvents
+{
+public:
+    virtual void NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcept = 0;
+    // Close box, Alt+F4 or the system menu; the window stays until the layer hides it.
+    virtual void NativeCloseRequested() noexcept = 0;
+    virtual void NativeActivated() noexcept = 0;
+    // The outer rectangle after the user or the window manager moved or sized the window.
+    virtual void NativeFrameChanged(const TNativeRect& Frame) noexcept = 0;
+
+protected:
+    ~TNativeFormEvents() = default;
+};
+
+class TNativeButtonEvents
+{
+public:
+    virtual void NativeClicked() noexcept = 0;
+
+protected:
+    ~TNativeButtonEvents() = default;
+};
+
+class TNativeButton
+{
+public:
+    virtual ~TNativeButton() = default;
+    // In the parent form's client coordinates.
+    virtual void SetBounds(const TNativeRect& Bounds) = 0;
+    virtual void SetCaption(const std::string& Caption) = 0;
+    virtual void SetFont(const TNativeFont& Font) = 0;
+    virtual void SetFocus() = 0;
+};
+
+class TNativeForm
+{
+public:
+    virtual ~TNativeForm() = default;
+    // The outer rectangle, frame and caption included, in screen coordinates. The window
+    // manager's frame is measured once it is known, so the frame itself lands there.
+    virtual void SetFrameBounds(const TNativeRect& Frame) = 0;
+    virtual void SetCaption(const std::string& Caption) = 0;
+    virtual void SetIcon(const TIconImage& Icon) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // In client coordinates: Invalidate schedules, Repaint paints before it returns.
+    virtual void Invalidate(const TNativeRect& Rect) = 0;
+    virtual void Repaint(const TNativeRect& Rect) = 0;
+    // A push button inside this window; destroy it before the form.
+    virtual std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) = 0;
+};
+
+class TNativeDriver
+{
+public:
+    virtual ~TNativeDriver() = default;
+
+    virtual std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events) = 0;
+
+    // Dispatches events until QuitMessageLoop; nested loops (the error box) may run inside.
+    virtual void RunMessageLoop() = 0;
+    virtual void QuitMessageLoop() = 0;
+    // Runs Call from the loop once the events queued now have been handled.
+    virtual void Post(std::function<void()> Call) = 0;
+
+    // The error box: OK button, error icon, modal for the whole application; the window that
+    // was active before, and its focus, get them back afterwards.
+    virtual void ShowErrorBox(const std::string& Caption, const std::string& Text) = 0;
+    virtual void CancelMouseCapture() = 0;
+
+    virtual int PixelsPerInch() = 0;
+    virtual int TextHeight(const TNativeFont& Font, const std::string& Text) = 0;
+    // A system colour by its index (clBtnFace is 15).
+    virtual TNativeColor SystemColor(int Index) = 0;
+};
+
+// The driver in use, or null when there is no window system (the default). The installer keeps
+// ownership and uninstalls it before destroying it.
+void InstallNativeDriver(TNativeDriver* Driver) noexcept;
+TNativeDriver* NativeDriver() noexcept;

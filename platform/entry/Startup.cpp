@@ -1,0 +1,53 @@
+#include "Startup.hpp"
+
+#include "Forms.hpp"
+
+// The linker's name for the executable's first byte: the module's own handle, as the original
+// platform hands it to WinMain.
+extern "C" const char __ehdr_start;
+
+std::string CommandLineAfterProgramName(int argc, const char* const* argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (i > 1)
+            line += ' ';
+        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+            line += argument;
+            continue;
+        }
+        line += '"';
+        for (const char c : argument) {
+            if (c == '"' || c == '\\')
+                line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
+int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine)
+{
+    // The exit work, on every path: the application takes its forms and their components
+    // along; the screen goes last.
+    struct TExitWork
+    {
+        TExitWork() = default;
+        TExitWork(const TExitWork&) = delete;
+        TExitWork& operator=(const TExitWork&) = delete;
+        ~TExitWork()
+        {
+            delete Application;
+            Application = nullptr;
+            delete Screen;
+            Screen = nullptr;
+        }
+    } exitWork;
+    Application = new TApplication(nullptr);
+    Screen = new TScreen(nullptr);
+
+    auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&__ehdr_start));
+    return WinMainFunction(instance, nullptr, CommandLine.data(), SW_SHOWDEFAULT);
+}

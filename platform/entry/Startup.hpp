@@ -1,0 +1,17 @@
+#pragma once
+
+#include "WinMain.hpp"
+
+#include <string>
+
+using TWinMainFunction = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
+// The arguments after the program name, separated by single spaces; an argument that is empty
+// or holds a space or a double quote is quoted, its quotes and backslashes escaped.
+std::string CommandLineAfterProgramName(int argc, const char* const* argv);
+
+// Creates Application and Screen, calls WinMain, then does the exit work: destroys what the
+// application owns (its forms and their components) and frees the application and the screen.
+// Returns WinMain's result. The window system (if any) and the resources are set up by the
+// caller and stay.
+int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine);

@@ -1,0 +1,16 @@
+#pragma once
+
+// The program's main routine, called by the process entry once the layer is ready (Application
+// and Screen exist, the executable's resources are installed). Its result is the process's exit
+// code.
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using LPSTR = char*;
+
+// The only way the layer starts a program: its first form decides how it looks.
+inline constexpr int SW_SHOWDEFAULT = 10;
+
+// hInstance: the executable; hPrevInstance: always null; lpCmdLine: the command line after the
+// program name; nCmdShow: SW_SHOWDEFAULT.
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

@@ -1,0 +1,223 @@
+#include "QtWindows.hpp"
+
+#include "Icon.hpp"
+#include "QtFonts.hpp"
+#include "QtImages.hpp"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace {
+
+QRect ToQRect(const TNativeRect& Rect)
+{
+    return {Rect.Left, Rect.Top, Rect.Width, Rect.Height};
+}
+
+TNativeRect FromQRect(const QRect& Rect)
+{
+    return {Rect.x(), Rect.y(), Rect.width(), Rect.height()};
+}
+
+class TQtCanvas final : public TNativeCanvas
+{
+public:
+    explicit TQtCanvas(QPainter& Painter) : FPainter(Painter) {}
+
+    void FillRect(const TNativeRect& Rect, TNativeColor Color) override
+    {
+        FPainter.fillRect(ToQRect(Rect), QColor(Color.Red, Color.Green, Color.Blue));
+    }
+
+    void DrawImage(int X, int Y, const TDeviceIndependentImage& Image,
+                   const TNativeRect& Clip) override
+    {
+        const QImage image = ImageFromDib(Image);
+        FPainter.save();
+        FPainter.setClipRect(ToQRect(Clip), Qt::IntersectClip);
+        FPainter.drawImage(QPoint(X, Y), image);
+        FPainter.restore();
+    }
+
+private:
+    QPainter& FPainter;
+};
+
+// Enter and Return click a focused button, as they do a dialog's buttons on the original
+// platform; QPushButton leaves them to default buttons, which only dialogs have.
+class TPushButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(Event);
+    }
+};
+
+class TQtButton final : public TNativeButton
+{
+public:
+    TQtButton(QWidget* Parent, TNativeButtonEvents& Events) : FButton(new TPushButton(Parent))
+    {
+        FButton->setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(FButton, &QPushButton::clicked, FButton,
+                         [&Events] { Events.NativeClicked(); });
+        FButton->show();
+    }
+
+    // The parent window normally outlives its buttons; should it go first, it takes them along.
+    ~TQtButton() override { delete FButton.data(); }
+
+    void SetBounds(const TNativeRect& Bounds) override { FButton->setGeometry(ToQRect(Bounds)); }
+    void SetCaption(const std::string& Caption) override
+    {
+        FButton->setText(QString::fromUtf8(Caption));
+    }
+    void SetFont(const TNativeFont& Font) override { FButton->setFont(FontFor(Font)); }
+    void SetFocus() override { FButton->setFocus(Qt::ActiveWindowFocusReason); }
+
+private:
+    QPointer<TPushButton> FButton;
+};
+
+class TFormWidget final : public QWidget
+{
+public:
+    explicit TFormWidget(TNativeFormEvents& Events) : FEvents(Events)
+    {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        // The form paints every pixel of its client area itself, background first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAutoFillBackground(false);
+    }
+
+    void SetFrameBounds(const TNativeRect& Frame)
+    {
+        FWantedFrame = Frame;
+        FPlacementPending = true;
+        Place(FrameMargins());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override
+    {
+        QPainter painter(this);
+        TQtCanvas canvas(painter);
+        FEvents.NativePaint(canvas, FromQRect(Event->rect()));
+    }
+
+    void closeEvent(QCloseEvent* Event) override
+    {
+        // The layer decides, and hides the window itself.
+        Event->ignore();
+        FEvents.NativeCloseRequested();
+    }
+
+    void changeEvent(QEvent* Event) override
+    {
+        QWidget::changeEvent(Event);
+        if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+            FEvents.NativeActivated();
+    }
+
+    void moveEvent(QMoveEvent* Event) override
+    {
+        QWidget::moveEvent(Event);
+        FrameMayHaveChanged();
+    }
+
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        QWidget::resizeEvent(Event);
+        FrameMayHaveChanged();
+    }
+
+private:
+    QMargins FrameMargins() const
+    {
+        const QWindow* window = windowHandle();
+        return window != nullptr ? window->frameMargins() : QMargins();
+    }
+
+    // The frame belongs to the window manager and its size is known only once the window is
+    // managed; until then the client size is a guess that the first measurement corrects.
+    void Place(const QMargins& Margins)
+    {
+        FPlacedWith = Margins;
+        FPlacing = true;
+        move(FWantedFrame.Left, FWantedFrame.Top);
+        resize(std::max(1, FWantedFrame.Width - Margins.left() - Margins.right()),
+               std::max(1, FWantedFrame.Height - Margins.top() - Margins.bottom()));
+        FPlacing = false;
+    }
+
+    void FrameMayHaveChanged()
+    {
+        if (FPlacing)
+            return;
+        if (FPlacementPending && isVisible() && windowState() == Qt::WindowNoState) {
+            const QMargins margins = FrameMargins();
+            if (margins != FPlacedWith)
+                Place(margins);
+            if (!margins.isNull())
+                FPlacementPending = false;
+        }
+        FEvents.NativeFrameChanged(FromQRect(frameGeometry()));
+    }
+
+    TNativeFormEvents& FEvents;
+    TNativeRect FWantedFrame;
+    QMargins FPlacedWith;
+    bool FPlacementPending = false;
+    bool FPlacing = false;
+};
+
+class TQtForm final : public TNativeForm
+{
+public:
+    explicit TQtForm(TNativeFormEvents& Events) : FWidget(std::make_unique<TFormWidget>(Events)) {}
+
+    void SetFrameBounds(const TNativeRect& Frame) override { FWidget->SetFrameBounds(Frame); }
+    void SetCaption(const std::string& Caption) override
+    {
+        FWidget->setWindowTitle(QString::fromUtf8(Caption));
+    }
+    void SetIcon(const TIconImage& Icon) override { FWidget->setWindowIcon(IconFromImage(Icon)); }
+    void Show() override
+    {
+        FWidget->show();
+        FWidget->activateWindow();
+    }
+    void Hide() override { FWidget->hide(); }
+    void Invalidate(const TNativeRect& Rect) override { FWidget->update(ToQRect(Rect)); }
+    void Repaint(const TNativeRect& Rect) override { FWidget->repaint(ToQRect(Rect)); }
+    std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) override
+    {
+        return std::make_unique<TQtButton>(FWidget.get(), Events);
+    }
+
+private:
+    std::unique_ptr<TFormWidget> FWidget;
+};
+
+} // namespace
+
+std::unique_ptr<TNativeForm> CreateQtForm(TNativeFormEvents& Events)
+{
+    return std::make_unique<TQtForm>(Events);
+}
