@@ -184,8 +184,9 @@ template <class T> void TApplication::CreateForm(T** Reference)
     FormCreated(form);
 }
 
-// The error box's text: the message, with a full stop added when it is not empty and its last
-// byte is above '.' (so "!", "?", "-" and a trailing line break are left alone).
+// The error box's text: the message, with a full stop added when it is not empty and the code of
+// its last byte is above that of '.': "Disk full" gains one, "Stop!", "1-" and a trailing line
+// break do not, and neither does a message that already ends in one.
 String ErrorBoxText(const String& Message);
 // The application's title from the executable's path.
 String TitleFromFileName(std::string_view FileName);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -133,6 +134,12 @@ protected:
         QWidget::changeEvent(Event);
         if (Event->type() == QEvent::ActivationChange && isActiveWindow())
             FEvents.NativeActivated();
+    }
+
+    void showEvent(QShowEvent* Event) override
+    {
+        QWidget::showEvent(Event);
+        FrameMayHaveChanged();
     }
 
     void moveEvent(QMoveEvent* Event) override

@@ -1,0 +1,328 @@
+#include "BitmapImage.hpp"
+#include "ExtCtrls.hpp"
+#include "Forms.hpp"
+#include "GuiTestSupport.hpp"
+#include "StdCtrls.hpp"
+#include "Windows.hpp"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <new>
+
+namespace {
+
+// Application and Screen as the process entry makes them, with the program's resources (the
+// forms here take the window icon from them).
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallResources(ProgramResources());
+        Application = new TApplication(nullptr);
+        Screen = new TScreen(nullptr);
+    }
+    void TearDown() override
+    {
+        delete Application;
+        Application = nullptr;
+        delete Screen;
+        Screen = nullptr;
+    }
+
+    TErrorBoxAnswerer FBoxes;
+};
+
+// A 24-bit picture whose pixel (x, y) is (red x, green y, blue 7): no two pixels alike.
+void FillGradient(TBitmap& bitmap, int side)
+{
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetWidth(side);
+    bitmap.SetHeight(side);
+    for (int y = 0; y < side; ++y) {
+        BYTE* row = bitmap.ScanLine(y);
+        for (int x = 0; x < side; ++x) {
+            row[3 * x] = 7;
+            row[3 * x + 1] = static_cast<BYTE>(y);
+            row[3 * x + 2] = static_cast<BYTE>(x);
+        }
+    }
+}
+
+enum class TFailure
+{
+    InConstructor,
+    InAfterConstruction,
+    AfterShowing,
+    WithForeignObject
+};
+
+// Builds components as the form reader would, then fails where the test says.
+class TFailingForm : public TForm
+{
+public:
+    static inline TFailure Failure = TFailure::InConstructor;
+    static inline bool ReferenceWasSet = false;
+
+    explicit TFailingForm(TComponent* Owner);
+    void AfterConstruction() override;
+};
+
+TFailingForm* FailingForm = nullptr;
+
+TFailingForm::TFailingForm(TComponent* Owner) : TForm(Owner)
+{
+    ReferenceWasSet = FailingForm == this;
+    auto* image = new TImage(this);
+    image->SetParent(this);
+    FillGradient(*image->Picture()->Bitmap(), 10);
+    auto* button = new TButton(this);
+    button->SetParent(this);
+    button->SetBounds(10, 10, 75, 25);
+    if (Failure == TFailure::InConstructor)
+        throw EReadError("Stream read error");
+}
+
+void TFailingForm::AfterConstruction()
+{
+    switch (Failure) {
+    case TFailure::InConstructor:
+        break;
+    case TFailure::InAfterConstruction:
+        throw EClassNotFound("Class TThing not found");
+    case TFailure::AfterShowing:
+        Show();
+        throw EReadError("Invalid stream format");
+    case TFailure::WithForeignObject:
+        throw std::bad_alloc();
+    }
+}
+
+class TPlainForm : public TForm
+{
+public:
+    using TForm::TForm;
+};
+
+} // namespace
+
+TEST_F(ApplicationTest, AFailedFormCreationLeavesNothingBehind)
+{
+    const std::size_t controls = Diagnostics::LiveControlCount();
+    const std::size_t images = Diagnostics::LiveBitmapImageCount();
+    const auto windows = QApplication::allWidgets().size();
+    for (const TFailure failure : {TFailure::InConstructor, TFailure::InAfterConstruction,
+                                   TFailure::AfterShowing, TFailure::WithForeignObject}) {
+        SCOPED_TRACE(static_cast<int>(failure));
+        TFailingForm::Failure = failure;
+        TFailingForm::ReferenceWasSet = false;
+        bool rethrown = false;
+        try {
+            Application->CreateForm(&FailingForm);
+        } catch (const Exception&) {
+            rethrown = failure != TFailure::WithForeignObject;
+        } catch (const std::bad_alloc&) {
+            rethrown = failure == TFailure::WithForeignObject;
+        }
+        EXPECT_TRUE(rethrown);
+        EXPECT_TRUE(TFailingForm::ReferenceWasSet);
+        EXPECT_EQ(FailingForm, nullptr);
+        EXPECT_EQ(Application->MainForm(), nullptr);
+        EXPECT_EQ(Application->ComponentCount(), 0);
+        EXPECT_EQ(Diagnostics::LiveControlCount(), controls);
+        EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), images);
+        EXPECT_EQ(QApplication::allWidgets().size(), windows);
+    }
+    EXPECT_TRUE(FBoxes.Boxes.empty());
+}
+
+TEST_F(ApplicationTest, TheFirstFormCreatedIsTheMainForm)
+{
+    TPlainForm* first = nullptr;
+    TPlainForm* second = nullptr;
+    Application->CreateForm(&first);
+    Application->CreateForm(&second);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Application->MainForm(), first);
+    EXPECT_EQ(first->Owner(), Application);
+    delete first;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(ApplicationTest, HandleExceptionShowsOneBoxPerFailureExceptAbort)
+{
+    struct Row
+    {
+        const char* What;
+        void (*Throw)();
+        int Boxes;
+        const char* Text;
+    };
+    const Row rows[] = {
+        {"abort", [] { throw EAbort("Operation aborted"); }, 0, ""},
+        {"exception", [] { throw Exception("Disk full"); }, 1, "Disk full."},
+        {"derived exception", [] { throw EReadError("Stream read error"); }, 1,
+         "Stream read error."},
+        {"message ending in a stop", [] { throw Exception("Done."); }, 1, "Done."},
+        {"empty message", [] { throw Exception(""); }, 1, ""},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, 1, "External exception EEFFACE."},
+        {"int", [] { throw 42; }, 1, "External exception EEFFACE."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        FBoxes.Boxes.clear();
+        try {
+            row.Throw();
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+        ASSERT_EQ(static_cast<int>(FBoxes.Boxes.size()), row.Boxes);
+        if (row.Boxes == 0)
+            continue;
+        const TSeenBox& box = FBoxes.Boxes.front();
+        EXPECT_EQ(box.Text.toStdString(), row.Text);
+        EXPECT_EQ(box.Caption, QStringLiteral("gui_tests")); // the executable's name
+        EXPECT_EQ(box.Icon, QMessageBox::Critical);
+        EXPECT_EQ(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_TRUE(box.ApplicationModal);
+        EXPECT_TRUE(box.ActiveModal);
+    }
+}
+
+TEST_F(ApplicationTest, TheBoxBlocksTheFormAndGivesBackActivationAndFocus)
+{
+    TPlainForm* form = nullptr;
+    Application->CreateForm(&form);
+    form->SetCaption("Boxed");
+    form->SetBounds(100, 100, 300, 200);
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetCaption("Go");
+    button->SetBounds(20, 20, 75, 25);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    form->Show();
+
+    QWidget* window = FindWindow("Boxed");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPushButton* native = FindButton(window, "Go");
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(native->hasFocus()); // the first control in tab order, on first activation
+
+    FBoxes.WhileOpen = [&](QMessageBox&) { Click(window, native->geometry().center()); };
+    try {
+        throw Exception("Disk full");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    ASSERT_EQ(FBoxes.Boxes.size(), 1u);
+    EXPECT_EQ(clicks, 0) << "the form took a click while the box was open";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(native->hasFocus());
+    Click(window, native->geometry().center());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ApplicationTest, TheFormPaintsBackgroundThenImagesInOrderEachClippedToItsBox)
+{
+    TPlainForm* form = nullptr;
+    Application->CreateForm(&form);
+    form->SetCaption("Painted");
+    form->SetBounds(0, 0, 400, 300);
+    const auto addImage = [&](int left, int top) {
+        auto* image = new TImage(form);
+        image->SetParent(form);
+        image->SetBounds(left, top, 100, 100);
+        return image;
+    };
+    TImage* large = addImage(8, 8);  // a 120 x 120 picture in a 100 x 100 box
+    TImage* gray = addImage(50, 50); // painted after the first, so on top of it
+    TImage* device = addImage(200, 8);
+    addImage(200, 150); // empty: the background shows
+    FillGradient(*large->Picture()->Bitmap(), 120);
+
+    TBitmap* grayBitmap = gray->Picture()->Bitmap();
+    grayBitmap->SetWidth(100);
+    grayBitmap->SetHeight(100);
+    grayBitmap->SetPixelFormat(pf8bit);
+    LOGPALETTE description;
+    description.palVersion = PaletteVersion;
+    description.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) {
+        const auto level = static_cast<BYTE>(i);
+        description.palPalEntry[i] = {level, level, static_cast<BYTE>(255 - i), 0};
+    }
+    grayBitmap->SetPalette(CreatePalette(&description));
+    for (int y = 0; y < 100; ++y)
+        std::fill_n(grayBitmap->ScanLine(y), 100, static_cast<BYTE>(2 * y));
+
+    TBitmap* deviceBitmap = device->Picture()->Bitmap(); // 32 bits: blue, green, red, unused
+    deviceBitmap->SetWidth(100);
+    deviceBitmap->SetHeight(100);
+    for (int y = 0; y < 100; ++y) {
+        BYTE* row = deviceBitmap->ScanLine(y);
+        for (int x = 0; x < 100; ++x) {
+            row[4 * x] = 200;
+            row[4 * x + 1] = static_cast<BYTE>(x);
+            row[4 * x + 2] = 10;
+            row[4 * x + 3] = 0;
+        }
+    }
+
+    form->Show();
+    QWidget* window = FindWindow("Painted");
+    ASSERT_NE(window, nullptr);
+    const QImage shot = window->grab().toImage();
+    const QColor background = QApplication::palette().color(QPalette::Active, QPalette::Button);
+    const auto at = [&](int x, int y) { return shot.pixelColor(x, y); };
+
+    EXPECT_EQ(at(4, 4), background);
+    EXPECT_EQ(at(8, 8), QColor(0, 0, 7));             // picture's top-left at the box's
+    EXPECT_EQ(at(8 + 99, 8 + 10), QColor(99, 10, 7)); // last column of the box
+    EXPECT_EQ(at(8 + 100, 8 + 10), background);       // the picture goes on; the box does not
+    EXPECT_EQ(at(20, 8 + 100), background);
+    EXPECT_EQ(at(50 + 10, 50 + 20), QColor(40, 40, 215)); // the later image covers the first
+    EXPECT_EQ(at(200 + 30, 8 + 5), QColor(10, 30, 200));
+    EXPECT_EQ(at(250, 200), background);
+}
+
+TEST_F(ApplicationTest, InvalidateSchedulesAPaintAndRepaintPaintsAtOnce)
+{
+    TPlainForm* form = nullptr;
+    Application->CreateForm(&form);
+    form->SetCaption("Repainted");
+    form->SetBounds(0, 0, 300, 200);
+    auto* image = new TImage(form);
+    image->SetParent(form);
+    image->SetBounds(10, 10, 50, 50);
+    form->Show();
+    QWidget* window = FindWindow("Repainted");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+
+    struct TPaintCounter final : QObject
+    {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+
+    FillGradient(*image->Picture()->Bitmap(), 50); // each change invalidates the box
+    EXPECT_EQ(counter.Paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.Paints > 0; }));
+    const int before = counter.Paints;
+    image->Repaint();
+    EXPECT_EQ(counter.Paints, before + 1);
+    EXPECT_EQ(window->grab(QRect(10, 10, 1, 1)).toImage().pixelColor(0, 0), QColor(0, 0, 7));
+    window->removeEventFilter(&counter);
+}

@@ -1,0 +1,208 @@
+#include "Forms.hpp"
+#include "GuiTestSupport.hpp"
+#include "Startup.hpp"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program itself: its WinMain (src/main.cpp) with its embedded form and icon, started and
+// ended by the layer as the process entry does, in a folder of its own for the file it writes.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InstallResources(ProgramResources()); }
+    void TearDown() override
+    {
+        Testing::FailAllocations(0, 0);
+        InstallResources(ProgramResources());
+        Form1 = nullptr; // gone with the application at the exit work
+    }
+
+    int RunProgram() { return RunWinMain(WinMain, ""); }
+
+    // The main form on screen and active, with its button.
+    struct TOnScreen
+    {
+        QWidget* Window = nullptr;
+        QPushButton* Button = nullptr;
+    };
+    static TOnScreen Find()
+    {
+        TOnScreen found;
+        found.Window = FindWindow("Form1");
+        if (found.Window == nullptr || !QTest::qWaitForWindowActive(found.Window))
+            return {};
+        found.Button = FindButton(found.Window, "Button1");
+        return found;
+    }
+
+    // Counts the handler's runs without changing what it does.
+    int* CountClicks()
+    {
+        FClicks = 0;
+        TNotifyEvent handler = Form1->Button1->OnClick;
+        Form1->Button1->OnClick = [this, handler](TObject* sender) {
+            ++FClicks;
+            handler(sender);
+        };
+        return &FClicks;
+    }
+
+    static bool ResultWasDrawn()
+    {
+        const TGraphic* graphic = Form1->Image_temp->Picture()->Graphic();
+        return graphic != nullptr && !graphic->Empty();
+    }
+
+    TTemporaryWorkingDirectory FFolder;
+    TErrorBoxAnswerer FBoxes;
+    int FClicks = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, ShowsTheStoredFormAndAMouseClickRunsTheConversion)
+{
+    PostToLoop([this] {
+        const TOnScreen screen = Find();
+        ASSERT_NE(screen.Button, nullptr);
+        QWidget* window = screen.Window;
+        EXPECT_EQ(window->frameGeometry(), QRect(192, 114, 783, 540));
+        EXPECT_TRUE(window->windowFlags().testFlags(
+            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+        EXPECT_NE(window->minimumSize(), window->maximumSize()); // sizeable
+        EXPECT_FALSE(window->windowIcon().isNull());
+        EXPECT_EQ(window->grab(QRect(400, 400, 1, 1)).toImage().pixelColor(0, 0),
+                  QApplication::palette().color(QPalette::Active, QPalette::Button));
+
+        // Stored at 96 pixels per inch with "0" 13 pixels high: nothing was rescaled.
+        QPushButton* button = screen.Button;
+        EXPECT_EQ(Screen->PixelsPerInch(), 96);
+        EXPECT_EQ(Screen->TextHeight(*Form1->Font(), "0"), 13);
+        EXPECT_EQ(button->geometry(), QRect(272, 184, 75, 25));
+        EXPECT_EQ(button->font().pixelSize(), 11);
+        EXPECT_EQ(QFontInfo(button->font()).family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_TRUE(button->hasFocus());
+
+        int* clicks = CountClicks();
+        button->clearFocus();
+        MousePress(window, button->geometry().center());
+        EXPECT_TRUE(button->hasFocus());
+        EXPECT_EQ(*clicks, 0) << "the click fires on release";
+        MouseRelease(window, button->geometry().center());
+        EXPECT_EQ(*clicks, 1);
+        EXPECT_TRUE(ResultWasDrawn());
+        EXPECT_TRUE(std::filesystem::exists(FFolder.Path() / "Image_Test01.bmp"));
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(FBoxes.Boxes.empty());
+}
+
+TEST_F(ProgramTest, SpaceAndEnterClickTheFocusedButtonAndEscapeDoesNothing)
+{
+    PostToLoop([this] {
+        const TOnScreen screen = Find();
+        ASSERT_NE(screen.Button, nullptr);
+        ASSERT_TRUE(screen.Button->hasFocus());
+        int* clicks = CountClicks();
+        struct Row
+        {
+            int Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Clicks;
+        };
+        const Row rows[] = {
+            {Qt::Key_Escape, Qt::NoModifier, 0},
+            {Qt::Key_Space, Qt::NoModifier, 1},
+            {Qt::Key_Return, Qt::NoModifier, 1},
+            {Qt::Key_Enter, Qt::KeypadModifier, 1},
+        };
+        for (const Row& row : rows) {
+            const int before = *clicks;
+            PressKey(screen.Window, row.Key, row.Modifiers);
+            EXPECT_EQ(*clicks - before, row.Clicks) << "key " << row.Key;
+        }
+        EXPECT_TRUE(screen.Window->isVisible()) << "Escape closed the form";
+    });
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+TEST_F(ProgramTest, AFailingClickShowsTheBoxAndTheLoopGoesOn)
+{
+    PostToLoop([this] {
+        const TOnScreen screen = Find();
+        ASSERT_NE(screen.Button, nullptr);
+        const QPoint button = screen.Button->geometry().center();
+        int* clicks = CountClicks();
+        FBoxes.WhileOpen = [&](QMessageBox&) {
+            Click(screen.Window, button);
+            EXPECT_EQ(*clicks, 1) << "the form took a click while the box was open";
+        };
+        Testing::FailAllocations(0, 1); // the sample buffer: std::bad_alloc
+        Click(screen.Window, button);
+        ASSERT_EQ(FBoxes.Boxes.size(), 1u);
+        EXPECT_EQ(FBoxes.Boxes[0].Text, QStringLiteral("External exception EEFFACE."));
+        EXPECT_FALSE(ResultWasDrawn());
+
+        EXPECT_TRUE(QTest::qWaitForWindowActive(screen.Window));
+        EXPECT_TRUE(screen.Button->hasFocus());
+        Click(screen.Window, button);
+        EXPECT_EQ(*clicks, 2);
+        EXPECT_TRUE(ResultWasDrawn());
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(FBoxes.Boxes.size(), 1u);
+}
+
+TEST_F(ProgramTest, AFailedStartShowsTheBoxAndEndsWithAFailureCode)
+{
+    struct Row
+    {
+        const char* Missing;
+        const char* Text;
+    };
+    const Row rows[] = {
+        {"TFORM1", "Resource TForm1 not found."},
+        {"MAINICON", "Resource MAINICON not found."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Missing);
+        const std::vector<TResourceEntry> resources = ProgramResourcesWithout({row.Missing});
+        InstallResources(resources);
+        FBoxes.Boxes.clear();
+        EXPECT_NE(RunProgram(), 0);
+        ASSERT_EQ(FBoxes.Boxes.size(), 1u);
+        EXPECT_EQ(FBoxes.Boxes[0].Text.toStdString(), row.Text);
+        EXPECT_EQ(FBoxes.Boxes[0].Caption, QStringLiteral("gui_tests"));
+        EXPECT_EQ(FindWindow("Form1"), nullptr);
+        if (std::string_view(row.Missing) == "TFORM1") {
+            EXPECT_EQ(Form1, nullptr);
+        }
+        Form1 = nullptr;
+    }
+}
+
+TEST(ProgramWithoutDisplay, EndsWithOneLineAndAFailureCode)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(GRAYLEVEL_EXECUTABLE, {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(program.readAllStandardError().toStdString(),
+              "graylevel: cannot open a display: DISPLAY is not set\n");
+}
