@@ -326,3 +326,41 @@ TEST_F(ApplicationTest, InvalidateSchedulesAPaintAndRepaintPaintsAtOnce)
     EXPECT_EQ(window->grab(QRect(10, 10, 1, 1)).toImage().pixelColor(0, 0), QColor(0, 0, 7));
     window->removeEventFilter(&counter);
 }
+
+TEST_F(ApplicationTest, AFailingPaintIsReportedOnceThePaintIsOver)
+{
+    struct TFailingControl final : TControl
+    {
+        using TControl::TControl;
+        int FailuresLeft = 1;
+        void Paint(TNativeCanvas&, const TNativeRect&) override
+        {
+            if (FailuresLeft > 0) {
+                --FailuresLeft;
+                throw Exception("Paint failed");
+            }
+        }
+    };
+    TPlainForm* form = nullptr;
+    Application->CreateForm(&form);
+    form->SetCaption("Failing paint");
+    form->SetBounds(0, 0, 300, 200);
+    auto* control = new TFailingControl(form);
+    control->SetParent(form);
+    control->SetBounds(10, 10, 20, 20);
+    QWidget* window = nullptr;
+    FBoxes.WhileOpen = [&](QMessageBox&) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->testAttribute(Qt::WA_WState_InPaintEvent));
+    };
+    form->Show();
+    window = FindWindow("Failing paint");
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FBoxes.Boxes.empty(); }));
+    EXPECT_EQ(FBoxes.Boxes[0].Text, QStringLiteral("Paint failed."));
+    EXPECT_EQ(control->FailuresLeft, 0);
+    window->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FBoxes.Boxes.size(), 1u);
+}

@@ -107,6 +107,22 @@ TEST_F(ProgramTest, ShowsTheStoredFormAndAMouseClickRunsTheConversion)
     EXPECT_TRUE(FBoxes.Boxes.empty());
 }
 
+TEST_F(ProgramTest, TheFirstPaintHookRunsOnceAfterTheMainFormFirstPaints)
+{
+    int firstPaints = 0;
+    Diagnostics::SetFirstPaintHook([&] { ++firstPaints; });
+    PostToLoop([&] {
+        const TOnScreen screen = Find();
+        ASSERT_NE(screen.Window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstPaints > 0; }));
+        screen.Window->repaint();
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    Diagnostics::SetFirstPaintHook({});
+    EXPECT_EQ(firstPaints, 1);
+}
+
 TEST_F(ProgramTest, SpaceAndEnterClickTheFocusedButtonAndEscapeDoesNothing)
 {
     PostToLoop([this] {
