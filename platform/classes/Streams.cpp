@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::int64_t TStream::Size()
@@ -75,7 +76,11 @@ TFileStream::TFileStream(const String& FileName, WORD Mode)
     FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (FHandle < 0)
         fail();
-    if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(FHandle, 0) != 0) {
+    // Only a regular file has a length to cut: a device such as a full disk stand-in refuses
+    // ftruncate, and its failure belongs to the writes that follow.
+    struct stat info = {};
+    if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0 || ::fstat(FHandle, &info) != 0 ||
+        (S_ISREG(info.st_mode) && ::ftruncate(FHandle, 0) != 0)) {
         ::close(FHandle);
         fail();
     }

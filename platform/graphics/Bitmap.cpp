@@ -102,6 +102,10 @@ void TBitmap::SetPalette(HPALETTE Value)
     const UINT count = GetPaletteEntries(Value, 0, 0, nullptr);
     if (count == 0 || GetPaletteEntries(Value, 0, count, entries.data()) != count)
         throw EOutOfResources(String(Messages::SOutOfResources));
+    // The image already owns this handle: taking it over again would delete it, or, from a
+    // shared image, leave two images owning one handle.
+    if (FImage && Value == FImage->Palette)
+        return;
 
     if (!FImage)
         FImage = TBitmapImage::Create(0, 0, DeviceBitCount);

@@ -1,0 +1,109 @@
+#include "ExtCtrls.hpp"
+#include "Streams.hpp"
+#include "Unit1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ResultFile = "Image_Test01.bmp";
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Both benchmarks write the same file name in one fresh directory on the same file system, so
+// they differ only in what runs before and around the write.
+class BenchDirectory
+{
+public:
+    BenchDirectory() : FPrevious(fs::current_path())
+    {
+        std::string pattern = (fs::temp_directory_path() / "graylevel-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+        FPath = pattern;
+        fs::current_path(FPath);
+    }
+    BenchDirectory(const BenchDirectory&) = delete;
+    BenchDirectory& operator=(const BenchDirectory&) = delete;
+    ~BenchDirectory()
+    {
+        std::error_code ignored;
+        fs::current_path(FPrevious, ignored);
+        fs::remove_all(FPath, ignored);
+    }
+
+private:
+    fs::path FPrevious;
+    fs::path FPath;
+};
+
+BenchDirectory& Directory()
+{
+    static BenchDirectory directory;
+    return directory;
+}
+
+std::unique_ptr<TForm1> LoadedForm()
+{
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->Image1 = new TImage(form.get());
+    form->Image_temp = new TImage(form.get());
+    form->Button1 = new TButton(form.get());
+    TMemoryStream source(ReadAll(GRAYLEVEL_SOURCE_PICTURE));
+    form->Image1->Picture()->Bitmap()->LoadFromStream(source);
+    return form;
+}
+
+void BM_Button1Click(benchmark::State& state)
+{
+    Directory();
+    auto form = LoadedForm();
+    for (auto _ : state)
+        form->Button1Click(form->Button1);
+}
+BENCHMARK(BM_Button1Click);
+
+void BM_WriteFloor(benchmark::State& state)
+{
+    Directory();
+    auto form = LoadedForm();
+    form->Button1Click(form->Button1);
+    const std::vector<std::uint8_t> result = ReadAll(ResultFile);
+    for (auto _ : state) {
+        const int file = ::open(ResultFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (file < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        const ssize_t written = ::write(file, result.data(), result.size());
+        ::close(file);
+        if (written != static_cast<ssize_t>(result.size())) {
+            state.SkipWithError("short write");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WriteFloor);
+
+} // namespace

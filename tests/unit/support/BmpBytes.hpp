@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+// BMP files built byte by byte on the test side, independent of the production writer, so a
+// fault in the writer cannot hide behind the same fault in the fixture.
+namespace TestSupport {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Offsets of the header fields the tests read or damage.
+namespace BmpOffset {
+inline constexpr std::size_t bfType = 0;
+inline constexpr std::size_t bfSize = 2;
+inline constexpr std::size_t bfOffBits = 10;
+inline constexpr std::size_t biSize = 14;
+inline constexpr std::size_t biWidth = 18;
+inline constexpr std::size_t biHeight = 22;
+inline constexpr std::size_t biPlanes = 26;
+inline constexpr std::size_t biBitCount = 28;
+inline constexpr std::size_t biCompression = 30;
+inline constexpr std::size_t biSizeImage = 34;
+inline constexpr std::size_t biClrUsed = 46;
+inline constexpr std::size_t ColorTable = 54;
+} // namespace BmpOffset
+
+std::uint16_t U16At(const Bytes& bytes, std::size_t offset);
+std::uint32_t U32At(const Bytes& bytes, std::size_t offset);
+std::int32_t I32At(const Bytes& bytes, std::size_t offset);
+void PutU16(Bytes& bytes, std::size_t offset, std::uint16_t value);
+void PutU32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+
+std::size_t Stride(int width, int bitCount);
+
+struct BmpSpec
+{
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 24;
+    // Gray ramp entries (i, i, i, 0) for an 8-bit image; ignored above 8 bits.
+    int ColorCount = 0;
+    // Byte `column` of the unpadded stored row `storedRow` (row 0 is the bottom of the image).
+    std::function<std::uint8_t(int storedRow, int column)> RowByte;
+};
+
+// A bottom-up, uncompressed file with a 40-byte info header, zero padding, and every header
+// value derived from the shape: the layout the program itself writes.
+Bytes MakeBmp(const BmpSpec& spec);
+
+struct Bgr
+{
+    std::uint8_t Blue;
+    std::uint8_t Green;
+    std::uint8_t Red;
+};
+
+// A source with no symmetry: flipping rows or columns, or swapping any two channels, changes
+// every pixel. The bottom row starts with pure blue, pure red, pure green and (128, 7, 200).
+Bgr AsymmetricPixel(int x, int storedRow);
+Bytes AsymmetricSource(int width = 100, int height = 100);
+
+// The stored picture payload: the class name as a short string, a 32-bit size, the file.
+Bytes PicturePayload(const Bytes& file, std::string_view className = "TBitmap");
+
+Bytes ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes);
+// The photograph the program ships with.
+Bytes SourcePictureBytes();
+
+} // namespace TestSupport

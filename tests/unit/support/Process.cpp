@@ -1,0 +1,177 @@
+#include "Process.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace TestSupport {
+
+namespace {
+
+constexpr uid_t UnprivilegedId = 65534;
+
+fs::path MakeUniqueDirectory(const char* prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    return fs::path(pattern);
+}
+
+fs::path FindOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= directories.size()) {
+        const std::size_t end = std::min(directories.find(':', start), directories.size());
+        const fs::path candidate = fs::path(directories.substr(start, end - start)) / program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// The child keeps the environment, minus anything that could make gtest run a different set
+// of tests, with its temporary directory pointed at a place the unprivileged user owns.
+std::vector<std::string> ChildEnvironment(const fs::path& tempDirectory)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.starts_with("TMPDIR=") || variable.starts_with("GTEST_"))
+            continue;
+        environment.emplace_back(variable);
+    }
+    environment.push_back("TMPDIR=" + tempDirectory.string());
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+TempDirectory::TempDirectory()
+    : FPrevious(fs::current_path()), FPath(MakeUniqueDirectory("graylevel-test-"))
+{
+    fs::current_path(FPath);
+}
+
+TempDirectory::~TempDirectory()
+{
+    std::error_code ignored;
+    fs::current_path(FPrevious, ignored);
+    fs::remove_all(FPath, ignored);
+}
+
+int OpenDescriptorCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+bool IsPrivileged()
+{
+    return ::geteuid() == 0;
+}
+
+testing::AssertionResult RunCurrentTestUnprivileged()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+
+    const fs::path setpriv = FindOnPath("setpriv");
+    if (setpriv.empty())
+        return testing::AssertionFailure() << "setpriv (util-linux) is not on PATH";
+
+    // The build tree may sit where the unprivileged user cannot reach, so it runs a copy of
+    // this binary from a directory it can enter, working in a directory it owns.
+    const fs::path root = MakeUniqueDirectory("graylevel-unprivileged-");
+    struct Cleanup
+    {
+        fs::path Root;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove_all(Root, ignored);
+        }
+    } cleanup{root};
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path executable = root / "unit_tests";
+    fs::copy_file("/proc/self/exe", executable);
+    fs::permissions(executable, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const fs::path work = root / "work";
+    fs::create_directory(work);
+    if (::chown(work.c_str(), UnprivilegedId, UnprivilegedId) != 0)
+        return testing::AssertionFailure() << "chown failed: " << std::strerror(errno);
+
+    const fs::path logPath = root / "child.log";
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log < 0)
+        return testing::AssertionFailure() << "cannot create " << logPath;
+
+    const std::string id = std::to_string(UnprivilegedId);
+    std::vector<std::string> arguments{
+        setpriv.string(),    "--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
+        executable.string(), filter};
+    std::vector<std::string> environment = ChildEnvironment(work);
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (::dup2(log, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0 ||
+            ::chdir(work.c_str()) != 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(log);
+    if (child < 0)
+        return testing::AssertionFailure() << "fork failed: " << std::strerror(errno);
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ifstream in(logPath);
+    const std::string output((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+
+    // A filter that matched nothing also exits 0, so the child must say it passed one test.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        output.find("[  PASSED  ] 1 test.") == std::string::npos)
+        return testing::AssertionFailure() << "the unprivileged run of " << filter
+                                           << " did not pass (status " << status << "):\n"
+                                           << output;
+    return testing::AssertionSuccess();
+}
+
+} // namespace TestSupport

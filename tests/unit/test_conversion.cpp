@@ -1,0 +1,278 @@
+#include "support/BmpBytes.hpp"
+#include "support/ExpectRaises.hpp"
+#include "support/FormFixture.hpp"
+#include "support/Process.hpp"
+
+#include "BitmapImage.hpp"
+#include "ExtCtrls.hpp"
+#include "Graphics.hpp"
+#include "Streams.hpp"
+#include "Unit1.h"
+#include "Windows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ResultFile = "Image_Test01.bmp";
+constexpr const char* NotABlueChannelSource =
+    "The source picture must be 24 bits per pixel and at least 100 pixels wide";
+
+// The result's exact layout, and each of its pixels equal to the blue byte of the same pixel in
+// the same stored row of the 24-bit source file.
+void ExpectGrayLevelFileOf(const Bytes& result, const Bytes& source)
+{
+    ASSERT_EQ(result.size(), 11078u);
+    const struct
+    {
+        const char* Name;
+        std::size_t Offset;
+        int Width;
+        std::int64_t Value;
+    } fields[] = {
+        {"bfType", 0, 2, 0x4D42},      {"bfSize", 2, 4, 11078},       {"bfReserved1", 6, 2, 0},
+        {"bfReserved2", 8, 2, 0},      {"bfOffBits", 10, 4, 1078},    {"biSize", 14, 4, 40},
+        {"biWidth", 18, 4, 100},       {"biHeight", 22, 4, 100},      {"biPlanes", 26, 2, 1},
+        {"biBitCount", 28, 2, 8},      {"biCompression", 30, 4, 0},   {"biSizeImage", 34, 4, 10000},
+        {"biXPelsPerMeter", 38, 4, 0}, {"biYPelsPerMeter", 42, 4, 0}, {"biClrUsed", 46, 4, 256},
+        {"biClrImportant", 50, 4, 0},
+    };
+    for (const auto& field : fields)
+        EXPECT_EQ(field.Width == 2 ? U16At(result, field.Offset) : U32At(result, field.Offset),
+                  field.Value)
+            << field.Name;
+
+    for (std::size_t i = 0; i < 256; ++i) {
+        const Bytes entry(result.begin() + 54 + 4 * i, result.begin() + 58 + 4 * i);
+        ASSERT_EQ(entry, (Bytes{BYTE(i), BYTE(i), BYTE(i), 0})) << "colour table entry " << i;
+    }
+
+    const std::size_t sourceStride = Stride(I32At(source, BmpOffset::biWidth), 24);
+    for (std::size_t row = 0; row < 100; ++row)
+        for (std::size_t column = 0; column < 100; ++column)
+            ASSERT_EQ(result[1078 + 100 * row + column],
+                      source.at(54 + sourceStride * row + 3 * column))
+                << "stored row " << row << ", column " << column;
+}
+
+class ConversionTest : public testing::Test
+{
+protected:
+    void Click() { form->Button1Click(form->Button1); }
+    TBitmap& Shown() const
+    {
+        auto* bitmap = dynamic_cast<TBitmap*>(form->Image_temp->Picture()->Graphic());
+        if (bitmap == nullptr)
+            throw std::logic_error("Image_temp shows no bitmap");
+        return *bitmap;
+    }
+
+    TempDirectory directory;
+    std::unique_ptr<TForm1> form = MakeForm();
+};
+
+// Undoes Testing::FailAllocations on every path out of a test.
+struct AllocationFailures
+{
+    AllocationFailures(std::size_t skip, std::size_t count)
+    {
+        Testing::FailAllocations(skip, count);
+    }
+    ~AllocationFailures() { Testing::FailAllocations(0, 0); }
+};
+
+} // namespace
+
+TEST_F(ConversionTest, StoredPictureBecomesTheGrayLevelFile)
+{
+    const Bytes source = SourcePictureBytes();
+    LoadStoredPicture(*form->Image1, source);
+    Click();
+
+    const Bytes result = ReadFileBytes(ResultFile);
+    ExpectGrayLevelFileOf(result, source);
+    EXPECT_EQ(result.at(10978), source.at(29754)) << "the last stored row starts where it should";
+}
+
+// The asymmetric source shows flipped rows, mirrored columns and swapped channels; a wider
+// source with padded rows gives its first 100 pixels of each row.
+TEST_F(ConversionTest, BlueChannelBecomesTheGrayLevel)
+{
+    for (int width : {100, 103}) {
+        SCOPED_TRACE(width);
+        const Bytes source = AsymmetricSource(width, 100);
+        TMemoryStream stream(source);
+        form->Image1->Picture()->Bitmap()->LoadFromStream(stream);
+        Click();
+
+        const Bytes result = ReadFileBytes(ResultFile);
+        ExpectGrayLevelFileOf(result, source);
+        EXPECT_EQ(result.at(1078), 255) << "pure blue";
+        EXPECT_EQ(result.at(1079), 0) << "pure red";
+        EXPECT_EQ(result.at(1080), 0) << "pure green";
+        EXPECT_EQ(result.at(1081), 128) << "(128, 7, 200)";
+    }
+}
+
+TEST_F(ConversionTest, ClicksRepeatTheSameFileAndLeaveImage1AsItWas)
+{
+    const Bytes source = SourcePictureBytes();
+    LoadStoredPicture(*form->Image1, source);
+    TGraphic* sourceGraphic = form->Image1->Picture()->Graphic();
+    const Bytes image1Before = SavedBytes(*sourceGraphic);
+    const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
+    const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
+
+    Click();
+    const Bytes first = ReadFileBytes(ResultFile);
+    // The shown bitmap holds the target's image itself: one image and one palette more.
+    EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore + 1);
+    EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore + 1);
+    Click();
+    EXPECT_EQ(ReadFileBytes(ResultFile), first);
+    EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore + 1);
+    EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore + 1);
+
+    EXPECT_EQ(form->Image1->Picture()->Graphic(), sourceGraphic);
+    EXPECT_EQ(SavedBytes(*sourceGraphic), image1Before);
+
+    TBitmap& shown = Shown();
+    EXPECT_EQ(shown.PixelFormat(), pf8bit);
+    EXPECT_EQ(SavedBytes(shown), first);
+    std::array<PALETTEENTRY, 256> entries{};
+    ASSERT_EQ(GetPaletteEntries(shown.Palette(), 0, 256, entries.data()), 256u);
+    for (UINT i = 0; i < 256; ++i)
+        EXPECT_EQ(entries[i], (PALETTEENTRY{BYTE(i), BYTE(i), BYTE(i), 0})) << i;
+}
+
+TEST_F(ConversionTest, SavingOverALongerFileLeavesExactlyTheResult)
+{
+    const Bytes source = SourcePictureBytes();
+    LoadStoredPicture(*form->Image1, source);
+    WriteFileBytes(ResultFile, Bytes(50000, 0x5A));
+    Click();
+    ExpectGrayLevelFileOf(ReadFileBytes(ResultFile), source);
+}
+
+// A source the gather cannot read is refused before any pixel is taken: nothing is shown,
+// nothing is written and nothing is left behind.
+TEST_F(ConversionTest, SourcesTheGatherCannotReadAreRefused)
+{
+    const auto shaped = [](int width, int height, int bitCount) {
+        return MakeBmp({width, height, bitCount, bitCount == 8 ? 256 : 0,
+                        [](int row, int column) { return BYTE(row + column); }});
+    };
+    const struct
+    {
+        const char* Name;
+        Bytes Source; // empty: Image1 holds no picture
+        const char* ExceptionClass;
+        const char* Message;
+    } cases[] = {
+        {"24-bit, 99 wide", AsymmetricSource(99, 100), "EInvalidGraphic", NotABlueChannelSource},
+        {"8-bit", shaped(100, 100, 8), "EInvalidGraphic", NotABlueChannelSource},
+        {"32-bit", shaped(100, 100, 32), "EInvalidGraphic", NotABlueChannelSource},
+        {"24-bit, 99 rows", AsymmetricSource(100, 99), "EInvalidGraphicOperation",
+         "Scan line index out of range"},
+        {"24-bit, 1 row", AsymmetricSource(300, 1), "EInvalidGraphicOperation",
+         "Scan line index out of range"},
+        {"no picture", {}, "EInvalidGraphicOperation", "Scan line index out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        form = MakeForm();
+        if (!c.Source.empty())
+            LoadStoredPicture(*form->Image1, c.Source);
+        const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
+        const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
+        try {
+            Click();
+            ADD_FAILURE() << "the source was accepted";
+        } catch (const Exception& error) {
+            EXPECT_STREQ(error.ClassName(), c.ExceptionClass);
+            EXPECT_EQ(error.Message(), c.Message);
+        }
+        EXPECT_EQ(form->Image_temp->Picture()->Graphic(), nullptr);
+        EXPECT_FALSE(fs::exists(ResultFile));
+        EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore);
+        EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore);
+    }
+}
+
+// Exhaustion is not a layer exception: it travels as std::bad_alloc, and everything the
+// handler had built by then is released.
+TEST_F(ConversionTest, SampleBufferExhaustionPropagatesAsBadAlloc)
+{
+    LoadStoredPicture(*form->Image1, SourcePictureBytes());
+    const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
+    const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
+    {
+        AllocationFailures failNext(0, 1);
+        try {
+            Click();
+            ADD_FAILURE() << "the click succeeded";
+        } catch (const Exception& error) {
+            ADD_FAILURE() << "raised " << error.ClassName() << " instead";
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore);
+    EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore);
+    EXPECT_EQ(form->Image_temp->Picture()->Graphic(), nullptr);
+    EXPECT_FALSE(fs::exists(ResultFile));
+
+    Click();
+    EXPECT_TRUE(fs::exists(ResultFile)) << "the next click, with memory, succeeds";
+}
+
+TEST_F(ConversionTest, FullDiskIsAWriteErrorAfterTheResultIsShown)
+{
+    const Bytes source = SourcePictureBytes();
+    LoadStoredPicture(*form->Image1, source);
+    fs::create_symlink("/dev/full", ResultFile);
+    const int descriptorsBefore = OpenDescriptorCount();
+
+    ExpectRaises<EWriteError>([&] { Click(); }, "Stream write error");
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_TRUE(fs::is_symlink(ResultFile));
+    ExpectGrayLevelFileOf(SavedBytes(Shown()), source);
+}
+
+TEST_F(ConversionTest, MissingDirectoryIsNamedAsPassed)
+{
+    LoadStoredPicture(*form->Image1, SourcePictureBytes());
+    Click();
+    const int descriptorsBefore = OpenDescriptorCount();
+    ExpectRaises<EFCreateError>(
+        [&] { form->Image_temp->Picture()->SaveToFile("no/such/dir/x.bmp"); },
+        "Cannot create file no/such/dir/x.bmp");
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(ConversionTest, ReadOnlyTargetIsRefusedAndKeepsItsContent)
+{
+    if (IsPrivileged()) {
+        EXPECT_TRUE(RunCurrentTestUnprivileged());
+        return;
+    }
+    const Bytes source = AsymmetricSource();
+    LoadStoredPicture(*form->Image1, source);
+    const Bytes old{'o', 'l', 'd', ' ', 'r', 'e', 's', 'u', 'l', 't'};
+    WriteFileBytes(ResultFile, old);
+    fs::permissions(ResultFile,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const int descriptorsBefore = OpenDescriptorCount();
+
+    ExpectRaises<EFCreateError>([&] { Click(); }, "Cannot create file Image_Test01.bmp");
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ(ReadFileBytes(ResultFile), old);
+    ExpectGrayLevelFileOf(SavedBytes(Shown()), source);
+}

@@ -1,0 +1,132 @@
+#include "support/BmpBytes.hpp"
+#include "support/ExpectRaises.hpp"
+#include "support/Process.hpp"
+
+#include "Streams.hpp"
+#include "SysUtils.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+} // namespace
+
+TEST(MemoryStream, MovesBytesAndStopsAtItsEnd)
+{
+    TMemoryStream stream;
+    const std::array<std::uint8_t, 5> written{1, 2, 3, 4, 5};
+    stream.WriteBuffer(written.data(), written.size());
+    EXPECT_EQ(stream.Size(), 5);
+    EXPECT_EQ(stream.Position(), 5);
+
+    stream.SetPosition(3);
+    EXPECT_EQ(stream.Remaining(), 2);
+    std::array<std::uint8_t, 4> read{};
+    EXPECT_EQ(stream.Read(read.data(), read.size()), 2u) << "a short read reports what it moved";
+    EXPECT_EQ(read[0], 4);
+    EXPECT_EQ(read[1], 5);
+
+    // Overwriting in the middle keeps the size; writing past the end grows it.
+    stream.SetPosition(4);
+    stream.WriteBuffer(written.data(), 3);
+    EXPECT_EQ(stream.Bytes(), (Bytes{1, 2, 3, 4, 1, 2, 3}));
+
+    EXPECT_EQ(stream.Seek(-100, TSeekOrigin::soCurrent), 0) << "a seek before the start clamps";
+    EXPECT_EQ(stream.Seek(-2, TSeekOrigin::soEnd), 5);
+}
+
+TEST(MemoryStream, ReadBufferPastTheEndIsAReadError)
+{
+    TMemoryStream stream(Bytes{1, 2, 3});
+    std::array<std::uint8_t, 4> buffer{};
+    ExpectRaises<EReadError>([&] { stream.ReadBuffer(buffer.data(), buffer.size()); },
+                             "Stream read error");
+    // A read of nothing succeeds even at the end.
+    stream.SetPosition(3);
+    EXPECT_NO_THROW(stream.ReadBuffer(buffer.data(), 0));
+}
+
+TEST(FileStream, CreateTruncatesALongerFileAndReadsBackWhatItWrote)
+{
+    TempDirectory directory;
+    WriteFileBytes("existing.bin", Bytes(1000, 0xAA));
+    {
+        TFileStream stream("existing.bin", fmCreate);
+        EXPECT_EQ(stream.Size(), 0);
+        const std::array<std::uint8_t, 3> bytes{7, 8, 9};
+        stream.WriteBuffer(bytes.data(), bytes.size());
+        stream.SetPosition(0);
+        std::array<std::uint8_t, 3> back{};
+        stream.ReadBuffer(back.data(), back.size());
+        EXPECT_EQ(back, bytes);
+    }
+    EXPECT_EQ(ReadFileBytes("existing.bin"), (Bytes{7, 8, 9}));
+}
+
+// Every refused create names the file exactly as it was passed, and leaves no descriptor open.
+TEST(FileStream, RefusedCreateNamesTheFileAsPassed)
+{
+    TempDirectory directory;
+    fs::create_directory("a-directory");
+    const struct
+    {
+        const char* Name;
+        WORD Mode;
+    } cases[] = {
+        {"no/such/dir/x.bmp", fmCreate},
+        {"./no/such/dir/x.bmp", fmCreate},
+        {"a-directory", fmCreate},
+        {"", fmCreate},
+        {"plain.bmp", 0}, // only create mode is known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = OpenDescriptorCount();
+        ExpectRaises<EFCreateError>([&] { TFileStream stream(c.Name, c.Mode); },
+                                    std::string("Cannot create file ") + c.Name);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+    }
+    EXPECT_FALSE(fs::exists("plain.bmp"));
+}
+
+TEST(FileStream, FullDeviceIsAWriteErrorAndTheFileIsClosed)
+{
+    TempDirectory directory;
+    fs::create_symlink("/dev/full", "full.bmp");
+    const int before = OpenDescriptorCount();
+    {
+        TFileStream stream("full.bmp", fmCreate);
+        const std::array<std::uint8_t, 16> bytes{};
+        ExpectRaises<EWriteError>([&] { stream.WriteBuffer(bytes.data(), bytes.size()); },
+                                  "Stream write error");
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST(Format, FillsPlaceholdersFromLeftToRight)
+{
+    EXPECT_EQ(Format(Messages::SFCreateError, {"no/such/dir/x.bmp"}),
+              "Cannot create file no/such/dir/x.bmp");
+    EXPECT_EQ(Format(Messages::SClassNotFound, {"Tbitmap"}), "Class Tbitmap not found");
+    EXPECT_EQ(Format(Messages::SExternalException, {ExternalExceptionCode}),
+              "External exception EEFFACE");
+    EXPECT_EQ(Format(Messages::SReadingProperty, {"Form1", ".", "Caption", "Invalid"}),
+              "Error reading Form1.Caption: Invalid");
+    EXPECT_EQ(Format("%d|%d|%x|%x", {-42LL, 0LL, 0LL, 255LL}), "-42|0|0|FF");
+    EXPECT_EQ(Format("100%% of %s%", {"it"}), "100% of it%") << "a trailing % stays as written";
+}
+
+TEST(Format, PlaceholderWithoutAMatchingArgumentIsAProgrammingError)
+{
+    EXPECT_THROW(Format("%s and %s", {"one"}), std::logic_error);
+    EXPECT_THROW(Format("%d", {"text"}), std::logic_error);
+    EXPECT_THROW(Format("%s", {1LL}), std::logic_error);
+    EXPECT_THROW(Format("%x", {"text"}), std::logic_error);
+}
