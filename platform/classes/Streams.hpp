@@ -26,7 +26,11 @@ public:
     void SetPosition(std::int64_t Value) { Seek(Value, TSeekOrigin::soBeginning); }
     std::int64_t Size();
     // Bytes between the position and the end: what a length read from the stream may claim.
-    std::int64_t Remaining() { return Size() - Position(); }
+    std::int64_t Remaining()
+    {
+        const std::int64_t remaining = Size() - Position();
+        return remaining > 0 ? remaining : 0; // a stream may be positioned past its end
+    }
 
     // All or nothing: "Stream read error" / "Stream write error" when fewer bytes move.
     void ReadBuffer(void* Buffer, std::size_t Count);
