@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""The built program on a real X server (Xvfb) under a real window manager (openbox), used the
+way a person uses it: look at the screen, press keys, click, close the window.
+
+    test_graylevel.py PROGRAM [unittest arguments, e.g. ProgramTest.test_...]
+    test_graylevel.py --list      the cases, one "Class.method" a line (CTest registers each)
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, tools_missing, wait_for
+
+SOURCE_PICTURE = Path(__file__).resolve().parents[2] / "resources" / "flower-100x100.bmp"
+RESULT_FILE = "Image_Test01.bmp"
+
+# The stored form: the frame on screen, the controls in client coordinates.
+FORM_FRAME = Rect(192, 114, 783, 540)
+IMAGE_TEMP = Rect(8, 8, 100, 100)
+IMAGE1 = Rect(8, 168, 100, 100)
+BUTTON1 = Rect(272, 184, 75, 25)
+# A client point no control covers: the form's own background.
+BACKGROUND_PROBE = (400, 400)
+
+UNPRIVILEGED_ID = 65534
+
+PROGRAM = None  # set from the command line
+
+
+def read_source_picture():
+    """The photograph's pixel bytes as stored (rows bottom first, blue-green-red)."""
+    data = SOURCE_PICTURE.read_bytes()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    if (data[:2], offset, width, height, bits) != (b"BM", 54, 100, 100, 24):
+        raise ValueError(f"{SOURCE_PICTURE} is not the 100 x 100 24-bit picture expected")
+    if len(data) < offset + 300 * height:
+        raise ValueError(f"{SOURCE_PICTURE} is cut short")
+    return data[offset:offset + 300 * height]
+
+
+SOURCE_PIXELS = read_source_picture()
+
+
+def stored_source_row(k):
+    return SOURCE_PIXELS[300 * k:300 * (k + 1)]
+
+
+def expected_flower():
+    """Rows top first, as the screen shows them: stored row 99 is the top one."""
+    return [[(row[3 * c + 2], row[3 * c + 1], row[3 * c]) for c in range(100)]
+            for row in map(stored_source_row, reversed(range(100)))]
+
+
+def expected_gray():
+    return [[(row[3 * c],) * 3 for c in range(100)]
+            for row in map(stored_source_row, reversed(range(100)))]
+
+
+def expected_result_file():
+    header = struct.pack(
+        "<2sIHHIIiiHHIIiiII", b"BM", 11078, 0, 0, 1078,
+        40, 100, 100, 1, 8, 0, 10000, 0, 0, 256, 0)
+    colour_table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    pixels = b"".join(stored_source_row(k)[0::3] for k in range(100))
+    return header + colour_table + pixels
+
+
+def describe_region_difference(actual, expected):
+    differing = [(c, r) for r, (got_row, want_row) in enumerate(zip(actual, expected))
+                 for c, (got, want) in enumerate(zip(got_row, want_row)) if got != want]
+    if not differing:
+        return "they match"
+    c, r = differing[0]
+    return (f"{len(differing)} of {len(expected) * len(expected[0])} pixels differ; first at "
+            f"({c}, {r}): {actual[r][c]} where {expected[r][c]} was expected")
+
+
+def describe_file_difference(path, expected):
+    if not path.exists():
+        return f"{path.name} does not exist"
+    actual = path.read_bytes()
+    if len(actual) != len(expected):
+        return f"{path.name} has {len(actual)} bytes, not {len(expected)}"
+    first = next(i for i, (a, b) in enumerate(zip(actual, expected)) if a != b)
+    return f"{path.name} differs first at offset {first}: {actual[first]} for {expected[first]}"
+
+
+class SessionTestCase(unittest.TestCase):
+    """A fresh temporary folder (the program's working directory is work/ inside it) and, on
+    request, a fresh display with the program on it."""
+
+    def setUp(self):
+        missing = tools_missing()
+        if missing:
+            self.fail("not installed: " + ", ".join(missing) + " (scripts/setup.sh installs them)")
+        self.root = Path(tempfile.mkdtemp(prefix="graylevel-e2e-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.workdir = self.root / "work"
+        self.workdir.mkdir()
+        self.result = self.workdir / RESULT_FILE
+
+    def start_session(self):
+        session = XSession(self.root)
+        session.__enter__()
+        self.addCleanup(session.__exit__, None, None, None)
+        return session
+
+    def start_program(self, session, arguments=(), unprivileged=False):
+        """Starts the program in work/, as the unprivileged user when asked and able (as
+        root); the user-specific folders Qt and fontconfig want are made inside the test's
+        folder."""
+        program, prefix, owner = PROGRAM, [], None
+        if unprivileged and os.geteuid() == 0:
+            # That user may not reach the build tree; a copy keeps the program's file name,
+            # which the application's title comes from.
+            self.root.chmod(0o711)
+            copy = self.root / "bin" / Path(PROGRAM).name
+            copy.parent.mkdir()
+            shutil.copy2(PROGRAM, copy)
+            copy.parent.chmod(0o755)
+            program, owner = str(copy), UNPRIVILEGED_ID
+            prefix = ["setpriv", f"--reuid={owner}", f"--regid={owner}", "--clear-groups"]
+        home = self.root / "home"
+        runtime = self.root / "runtime"
+        for folder in (home, runtime, self.workdir):
+            folder.mkdir(exist_ok=True)
+            if owner is not None:
+                os.chown(folder, owner, owner)
+        runtime.chmod(0o700)
+        env = dict(session.env(), HOME=str(home), XDG_RUNTIME_DIR=str(runtime),
+                   XDG_CACHE_HOME=str(home / ".cache"), XDG_CONFIG_HOME=str(home / ".config"))
+        self.program_log = self.root / "program.log"
+        with open(self.program_log, "wb") as log:
+            process = subprocess.Popen(prefix + [program, *arguments], cwd=self.workdir,
+                                       env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=log)
+        self.addCleanup(stop_process, process)
+        return process
+
+    def wait_for_form(self, session, process):
+        """The main window, placed, painted and active."""
+        try:
+            window = session.wait_for_window("Form1")
+        except TimeoutError:
+            process.poll()
+            log = self.program_log.read_text(errors="replace")
+            self.fail(f"no window (program exit code {process.returncode}): {log}")
+        self.assertRegion(session, window, IMAGE1, expected_flower(), "the photograph")
+        wait_for(lambda: session.active_window() == window, "Form1 to become active")
+        return window
+
+    def assertRegion(self, session, window, rect, expected, what):
+        """Waits until the client rectangle rect shows expected (rows top first)."""
+        last = []
+
+        def shown():
+            client = session.client_rect(window)
+            last[:] = session.screenshot().region(
+                Rect(client.x + rect.x, client.y + rect.y, rect.width, rect.height))
+            return last == expected
+
+        try:
+            wait_for(shown, what)
+        except TimeoutError:
+            self.fail(f"{what} at {rect}: " + describe_region_difference(last, expected))
+
+    def assertShowsBackground(self, session, window, rect):
+        client = session.client_rect(window)
+        shot = session.screenshot()
+        background = shot.pixel(client.x + BACKGROUND_PROBE[0], client.y + BACKGROUND_PROBE[1])
+        actual = shot.region(Rect(client.x + rect.x, client.y + rect.y, rect.width, rect.height))
+        expected = [[background] * rect.width for _ in range(rect.height)]
+        self.assertTrue(actual == expected, f"the form background {background} at {rect}: " +
+                        describe_region_difference(actual, expected))
+
+    def assertResultFile(self, expected):
+        try:
+            wait_for(lambda: self.result.exists() and self.result.read_bytes() == expected,
+                     RESULT_FILE)
+        except TimeoutError:
+            self.fail(describe_file_difference(self.result, expected))
+
+    def click_button(self, session, window):
+        client = session.client_rect(window)
+        session.click(client.x + BUTTON1.x + BUTTON1.width // 2,
+                      client.y + BUTTON1.y + BUTTON1.height // 2)
+
+    def close_and_expect_exit_code_zero(self, session, window, process):
+        wait_for(lambda: session.active_window() == window, "Form1 to be active before Alt+F4")
+        session.key("alt+F4")
+        try:
+            process.wait(DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.fail("the program still runs after Alt+F4 on its window")
+        self.assertEqual(process.returncode, 0, self.program_log.read_text(errors="replace"))
+
+
+class ProgramTest(SessionTestCase):
+    def check_show_convert_close(self, arguments):
+        session = self.start_session()
+        process = self.start_program(session, arguments)
+        window = self.wait_for_form(session, process)
+
+        # Where the window manager put the frame, measured twice: the frame window itself,
+        # and the client rectangle grown by the extents the manager announces.
+        try:
+            wait_for(lambda: session.frame_rect(window) == FORM_FRAME, "the frame's placement")
+        except TimeoutError:
+            pass
+        self.assertEqual(session.frame_rect(window), FORM_FRAME)
+        left, right, top, bottom = session.frame_extents(window)
+        client = session.client_rect(window)
+        self.assertEqual(Rect(client.x - left, client.y - top, client.width + left + right,
+                              client.height + top + bottom), FORM_FRAME)
+
+        self.assertShowsBackground(session, window, IMAGE_TEMP)
+
+        # Button1 has the focus from the start.
+        session.key("space")
+        self.assertResultFile(expected_result_file())
+        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
+        self.assertRegion(session, window, IMAGE1, expected_flower(), "the photograph, still")
+
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def test_return_and_a_mouse_click_write_the_file_again(self):
+        session = self.start_session()
+        process = self.start_program(session)
+        window = self.wait_for_form(session, process)
+        expected = expected_result_file()
+
+        session.key("Return")
+        self.assertResultFile(expected)
+
+        # What is on disk must come from the next click, not from the one before.
+        self.result.write_bytes(bytes(len(expected)))
+        self.click_button(session, window)
+        self.assertResultFile(expected)
+        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
+        self.assertIsNone(process.poll())
+
+    def test_a_read_only_result_file_shows_the_error_box_and_the_window_goes_on(self):
+        old_content = b"the result of an earlier run\n" * 100
+        self.result.write_bytes(old_content)
+        session = self.start_session()
+        process = self.start_program(session, unprivileged=True)
+        if os.geteuid() == 0:
+            os.chown(self.result, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
+        self.result.chmod(0o444)
+        old_mtime = self.result.stat().st_mtime_ns
+        window = self.wait_for_form(session, process)
+
+        self.click_button(session, window)
+        box = session.wait_for_window("graylevel")
+        self.assertEqual(session.property_text(box, "WM_TRANSIENT_FOR"),
+                         f"window id # {window:#x}")
+        wait_for(lambda: session.active_window() == box, "the error box to take the focus")
+        self.assertEqual(self.result.read_bytes(), old_content)
+        self.assertEqual(self.result.stat().st_mtime_ns, old_mtime)
+
+        session.key("Return")
+        wait_for(lambda: not session.visible_windows("graylevel"), "the error box to close")
+        wait_for(lambda: session.active_window() == window, "Form1 to become active again")
+        self.assertIsNone(process.poll(), "the program ended with the error box")
+        self.assertEqual(self.result.read_bytes(), old_content)
+
+        self.result.chmod(0o644)
+        session.key("space")
+        self.assertResultFile(expected_result_file())
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+
+# Arguments the program does not take (Qt's own options aside) change nothing.
+START_ARGUMENTS = {
+    "no_arguments": [],
+    "extra_arguments": ["extra", "two words", "--flag=1", "", "Image_Test01.bmp"],
+}
+for _name, _arguments in START_ARGUMENTS.items():
+    setattr(ProgramTest, f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close",
+            lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Without a display the start fails with one line on standard error and a non-zero exit
+    code, never a signal (and so never a core dump)."""
+
+    def test_start_without_a_display_fails_with_one_line(self):
+        unused = next(n for n in range(150, 1000) if not Path(f"/tmp/.X11-unix/X{n}").exists()
+                      and not Path(f"/tmp/.X{n}-lock").exists())
+        cases = {
+            "DISPLAY unset": {},
+            "DISPLAY names no server": {"DISPLAY": f":{unused}"},
+        }
+        for name, settings in cases.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as workdir:
+                env = {key: value for key, value in os.environ.items()
+                       if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")
+                       and not key.startswith("QT_")}
+                env.update(settings, XDG_RUNTIME_DIR=workdir)
+                result = subprocess.run([PROGRAM], cwd=workdir, env=env, capture_output=True,
+                                        text=True, timeout=DEADLINE_SECONDS)
+                self.assertGreater(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertRegex(lines[0], r"^graylevel: .*display")
+                self.assertEqual(os.listdir(workdir), [])
+
+
+def list_cases():
+    loader = unittest.TestLoader()
+    for case in (ProgramTest, NoDisplayTest):
+        for method in loader.getTestCaseNames(case):
+            print(f"{case.__name__}.{method}")
+
+
+def main():
+    global PROGRAM
+    if len(sys.argv) >= 2 and sys.argv[1] == "--list":
+        list_cases()
+        return 0
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    PROGRAM = os.path.abspath(sys.argv[1])
+    program = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
