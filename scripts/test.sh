@@ -10,3 +10,6 @@ for flavour in release asan; do
   echo "== tests: $flavour"
   ctest --test-dir "$dir" --output-on-failure -j 2 --timeout 600
 done
+
+echo "== fuzz smoke"
+bash scripts/fuzz.sh smoke
