@@ -1,0 +1,455 @@
+// Faults met by the running program: while a click converts and saves, and while it starts from
+// its embedded resources. Each goes through WinMain and the real message loop, and is judged by
+// what the user sees (the error box's text, the form's pixels) and what is left on disk.
+
+#include "../unit/support/Process.hpp"
+
+#include "BitmapImage.hpp"
+#include "Forms.hpp"
+#include "GuiTestSupport.hpp"
+#include "Startup.hpp"
+#include "Unit1.h"
+#include "Windows.hpp"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* ResultName = "Image_Test01.bmp";
+const QRect ImageTempRect(8, 8, 100, 100);
+
+// The photograph the stored form carries, from the source tree: the expectations below are
+// worked out from it, not from what the program loaded.
+const fs::path SourcePicture = fs::path(__FILE__).parent_path().parent_path().parent_path() /
+                               "resources" / "flower-100x100.bmp";
+
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Stored rows of the photograph, bottom row first, 300 bytes each (blue, green, red).
+Bytes SourceRows()
+{
+    const Bytes file = ReadBytes(SourcePicture);
+    if (file.size() != 54 + 30000 || file[0] != 'B' || file[1] != 'M' || file[10] != 54 ||
+        file[18] != 100 || file[22] != 100 || file[28] != 24)
+        throw std::runtime_error(SourcePicture.string() + " is not the 100 x 100 24-bit picture");
+    return Bytes(file.begin() + 54, file.end());
+}
+
+BYTE BlueAt(const Bytes& rows, int x, int yFromTop)
+{
+    return rows[static_cast<std::size_t>((99 - yFromTop) * 300 + 3 * x)];
+}
+
+void PutLittleEndian(Bytes& out, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<BYTE>(value >> (8 * i)));
+}
+
+// The whole result file: headers, the 256 grays, then each stored row's blue bytes.
+Bytes ExpectedResultFile()
+{
+    Bytes file{'B', 'M'};
+    const std::pair<std::uint32_t, int> fields[] = {
+        {11078, 4}, {0, 2}, {0, 2},     {1078, 4}, {40, 4}, {100, 4}, {100, 4}, {1, 2},
+        {8, 2},     {0, 4}, {10000, 4}, {0, 4},    {0, 4},  {256, 4}, {0, 4},
+    };
+    for (const auto& [value, width] : fields)
+        PutLittleEndian(file, value, width);
+    for (int level = 0; level < 256; ++level)
+        file.insert(file.end(), {BYTE(level), BYTE(level), BYTE(level), 0});
+    const Bytes rows = SourceRows();
+    for (int stored = 0; stored < 100; ++stored)
+        for (int x = 0; x < 100; ++x)
+            file.push_back(rows[static_cast<std::size_t>(stored * 300 + 3 * x)]);
+    return file;
+}
+
+// What the window system holds for a client rectangle of the window: the pixels last painted,
+// not a fresh rendering.
+QImage Painted(QWidget* Window, const QRect& Rect)
+{
+    return Window->screen()
+        ->grabWindow(Window->winId(), Rect.x(), Rect.y(), Rect.width(), Rect.height())
+        .toImage();
+}
+
+// Empty when every pixel of Image is Expect(x, y); else where and how the first one differs.
+std::string Mismatch(const QImage& Image, const std::function<QColor(int, int)>& Expect)
+{
+    if (Image.size() != QSize(100, 100))
+        return "got an image of " + std::to_string(Image.width()) + " x " +
+               std::to_string(Image.height());
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (const QColor got = Image.pixelColor(x, y), want = Expect(x, y); got != want) {
+                std::ostringstream text;
+                text << "pixel (" << x << ", " << y << ") is " << got.name().toStdString()
+                     << ", not " << want.name().toStdString();
+                return text.str();
+            }
+    return {};
+}
+
+// The program's result file as the user could find it: what it is and what it holds.
+struct TFileState
+{
+    fs::file_type Type = fs::file_type::not_found;
+    fs::path LinkTarget;
+    Bytes Content;
+    fs::file_time_type Modified;
+    fs::perms Permissions = fs::perms::none;
+
+    bool operator==(const TFileState&) const = default;
+};
+
+TFileState StateOf(const fs::path& path)
+{
+    TFileState state;
+    const fs::file_status status = fs::symlink_status(path);
+    state.Type = status.type();
+    if (state.Type == fs::file_type::symlink)
+        state.LinkTarget = fs::read_symlink(path);
+    if (state.Type == fs::file_type::regular) {
+        state.Content = ReadBytes(path);
+        state.Modified = fs::last_write_time(path);
+        state.Permissions = status.permissions();
+    }
+    return state;
+}
+
+void PrintTo(const TFileState& state, std::ostream* out)
+{
+    *out << "type " << static_cast<int>(state.Type) << ", link " << state.LinkTarget << ", "
+         << state.Content.size() << " bytes";
+}
+
+void ChangeDirectory(const fs::path& path)
+{
+    if (::chdir(path.c_str()) != 0)
+        throw std::runtime_error("chdir " + path.string() + ": " + std::strerror(errno));
+}
+
+// A cause that makes the next click fail, set up in the test's folder; it returns the path the
+// program will try to write. Remove takes the cause away again.
+struct TClickFault
+{
+    const char* Case;
+    std::function<fs::path(const fs::path& Folder)> Cause;
+    std::function<void(const fs::path& Folder)> Remove;
+    const char* Text;
+    // The click got as far as showing the new image before it failed.
+    bool FailsAfterShowing;
+    // Root ignores file modes, so the case runs again as an unprivileged user.
+    bool NeedsUnprivileged;
+};
+
+const TClickFault ClickFaults[] = {
+    {"WorkingDirectoryRemoved",
+     [](const fs::path& folder) {
+         const fs::path gone = folder / "gone";
+         fs::create_directory(gone);
+         ChangeDirectory(gone);
+         fs::remove(gone);
+         return gone / ResultName;
+     },
+     [](const fs::path& folder) { ChangeDirectory(folder); },
+     "Cannot create file Image_Test01.bmp.", true, false},
+    {"ReadOnlyExistingFile",
+     [](const fs::path& folder) {
+         std::ofstream(folder / ResultName) << "the result of an earlier run\n";
+         fs::permissions(folder / ResultName,
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return folder / ResultName;
+     },
+     [](const fs::path& folder) {
+         fs::permissions(folder / ResultName, fs::perms::owner_write, fs::perm_options::add);
+     },
+     "Cannot create file Image_Test01.bmp.", true, true},
+    {"DiskFull",
+     [](const fs::path& folder) {
+         fs::create_symlink("/dev/full", folder / ResultName);
+         return folder / ResultName;
+     },
+     [](const fs::path& folder) { fs::remove(folder / ResultName); }, "Stream write error.", true,
+     false},
+    {"SampleBufferNotAllocated",
+     [](const fs::path& folder) {
+         Testing::FailAllocations(0, 1);
+         return folder / ResultName;
+     },
+     [](const fs::path&) { Testing::FailAllocations(0, 0); }, "External exception EEFFACE.", false,
+     false},
+};
+
+void PrintTo(const TClickFault& fault, std::ostream* out)
+{
+    *out << fault.Case;
+}
+
+class ClickFaultTest : public ::testing::TestWithParam<TClickFault>
+{
+protected:
+    void SetUp() override { InstallResources(ProgramResources()); }
+    void TearDown() override
+    {
+        Testing::FailAllocations(0, 0);
+        Form1 = nullptr; // gone with the application at the exit work
+    }
+
+    TTemporaryWorkingDirectory FFolder;
+    TErrorBoxAnswerer FBoxes;
+};
+
+} // namespace
+
+TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
+{
+    const TClickFault& row = GetParam();
+    if (row.NeedsUnprivileged && TestSupport::IsPrivileged()) {
+        EXPECT_TRUE(TestSupport::RunCurrentTestUnprivileged());
+        return;
+    }
+    const Bytes expected = ExpectedResultFile();
+    const Bytes rows = SourceRows();
+    const auto gray = [&](int x, int y) {
+        const int level = BlueAt(rows, x, y);
+        return QColor(level, level, level);
+    };
+
+    PostToLoop([&] {
+        QWidget* window = FindWindow("Form1");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QPushButton* button = FindButton(window, "Button1");
+        ASSERT_NE(button, nullptr);
+        const QPoint center = button->geometry().center();
+        const QColor background = Painted(window, QRect(400, 400, 1, 1)).pixelColor(0, 0);
+
+        const fs::path target = row.Cause(FFolder.Path());
+        const TFileState before = StateOf(target);
+        std::optional<QImage> shownUnderTheBox;
+        FBoxes.WhileOpen = [&](QMessageBox&) { shownUnderTheBox = Painted(window, ImageTempRect); };
+        Click(window, center);
+
+        ASSERT_EQ(FBoxes.Boxes.size(), 1u);
+        EXPECT_EQ(FBoxes.Boxes[0].Text.toStdString(), row.Text);
+        EXPECT_EQ(StateOf(target), before) << "the failed click changed " << target;
+        ASSERT_TRUE(shownUnderTheBox.has_value());
+        const TGraphic* shown = Form1->Image_temp->Picture()->Graphic();
+        if (row.FailsAfterShowing) {
+            const auto* bitmap = dynamic_cast<const TBitmap*>(shown);
+            ASSERT_NE(bitmap, nullptr);
+            EXPECT_EQ(bitmap->Width(), 100);
+            EXPECT_EQ(bitmap->Height(), 100);
+            EXPECT_EQ(bitmap->PixelFormat(), pf8bit);
+            EXPECT_EQ(Mismatch(*shownUnderTheBox, gray), "") << "Image_temp under the box";
+        } else {
+            EXPECT_TRUE(shown == nullptr || shown->Empty());
+            EXPECT_EQ(Mismatch(*shownUnderTheBox, [&](int, int) { return background; }), "")
+                << "Image_temp under the box";
+        }
+
+        row.Remove(FFolder.Path());
+        FBoxes.WhileOpen = nullptr;
+        Click(window, center);
+        EXPECT_EQ(FBoxes.Boxes.size(), 1u) << "the click after the cause was gone failed";
+        EXPECT_EQ(ReadBytes(FFolder.Path() / ResultName), expected);
+        EXPECT_EQ(Mismatch(Painted(window, ImageTempRect), gray), "") << "Image_temp";
+    });
+    EXPECT_EQ(RunWinMain(WinMain, ""), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringAClick, ClickFaultTest, ::testing::ValuesIn(ClickFaults),
+                         [](const ::testing::TestParamInfo<TClickFault>& info) {
+                             return info.param.Case;
+                         });
+
+namespace {
+
+std::size_t Find(const Bytes& bytes, std::string_view text, std::size_t from = 0)
+{
+    const auto at = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
+                                text.begin(), text.end());
+    if (at == bytes.end())
+        throw std::runtime_error("not in the resource: " + std::string(text));
+    return static_cast<std::size_t>(at - bytes.begin());
+}
+
+void Overwrite(Bytes& bytes, std::size_t at, std::string_view text)
+{
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void AddToUInt32(Bytes& bytes, std::size_t at, std::int64_t change)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    value = static_cast<std::uint32_t>(value + change);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+}
+
+// The picture payload in the stored form is "Picture.Data", a binary value (type 10, 32-bit
+// length) holding the class name as a short string, the bitmap's 32-bit size and its file.
+// Cutting bytes off the end of the pixels and shrinking both lengths to match leaves a stream
+// that reads cleanly up to a bitmap file shorter than its own header says.
+Bytes PicturePixelsCut(Bytes form)
+{
+    constexpr std::size_t Cut = 3000;
+    const std::size_t className = Find(form, "\x07TBitmap");
+    const std::size_t binaryLength = className - 4;
+    const std::size_t bitmapSize = className + 8;
+    if (form[binaryLength - 1] != 10 || bitmapSize + 4 > form.size())
+        throw std::runtime_error("the stored picture is not where it was expected");
+    const std::size_t fileEnd =
+        bitmapSize + 4 +
+        (std::size_t{form[bitmapSize]} | std::size_t{form[bitmapSize + 1]} << 8 |
+         std::size_t{form[bitmapSize + 2]} << 16 | std::size_t{form[bitmapSize + 3]} << 24);
+    if (fileEnd > form.size() || fileEnd - Cut < bitmapSize + 4 + 54)
+        throw std::runtime_error("the stored picture is not where it was expected");
+    AddToUInt32(form, binaryLength, -static_cast<std::int64_t>(Cut));
+    AddToUInt32(form, bitmapSize, -static_cast<std::int64_t>(Cut));
+    form.erase(form.begin() + static_cast<std::ptrdiff_t>(fileEnd - Cut),
+               form.begin() + static_cast<std::ptrdiff_t>(fileEnd));
+    return form;
+}
+
+struct TStartFault
+{
+    const char* Case;
+    std::string_view Type;
+    std::string_view Name;
+    std::function<Bytes(Bytes)> Damage;
+    const char* Text;
+    // The failure comes while Form1 is built from its stored form; an icon fails later, when
+    // the built form is first shown.
+    bool WhileCreatingTheForm;
+};
+
+// A missing TFORM1 or MAINICON is ProgramTest.AFailedStartShowsTheBoxAndEndsWithAFailureCode
+// (test_program.cpp); every way the icon can be damaged is MainIcon.* (test_icon.cpp).
+const TStartFault StartFaults[] = {
+    {"FormStreamCutInHalf", RT_RCDATA, "TFORM1",
+     [](Bytes form) {
+         form.resize(form.size() / 2);
+         return form;
+     },
+     "Stream read error.", true},
+    {"FormStreamWithAnotherSignature", RT_RCDATA, "TFORM1",
+     [](Bytes form) {
+         Overwrite(form, 0, "TPF1");
+         return form;
+     },
+     "Invalid stream format.", true},
+    {"PictureWithoutItsBMSignature", RT_RCDATA, "TFORM1",
+     [](Bytes form) {
+         Overwrite(form, Find(form, "BM", Find(form, "TBitmap")), "MB");
+         return form;
+     },
+     "Bitmap image is not valid.", true},
+    {"PicturePixelsCut", RT_RCDATA, "TFORM1", PicturePixelsCut, "Stream read error.", true},
+    {"PictureClassNameInAnotherCase", RT_RCDATA, "TFORM1",
+     [](Bytes form) {
+         Overwrite(form, Find(form, "TBitmap"), "Tbitmap");
+         return form;
+     },
+     "Class Tbitmap not found.", true},
+    {"IconImageOneByteShort", RT_ICON, "#1",
+     [](Bytes icon) {
+         icon.pop_back();
+         return icon;
+     },
+     "Icon MAINICON is not a valid 32 x 32, 16-colour icon.", false},
+};
+
+void PrintTo(const TStartFault& fault, std::ostream* out)
+{
+    *out << fault.Case;
+}
+
+class StartFaultTest : public ::testing::TestWithParam<TStartFault>
+{
+protected:
+    void TearDown() override
+    {
+        InstallResources(ProgramResources());
+        Form1 = nullptr; // a form built before the failure went with the exit work
+    }
+
+    TTemporaryWorkingDirectory FFolder;
+    TErrorBoxAnswerer FBoxes;
+};
+
+} // namespace
+
+TEST_P(StartFaultTest, ShowsItsMessageEndsWithAFailureCodeAndLeavesNothingBehind)
+{
+    const TStartFault& row = GetParam();
+    std::optional<Bytes> damaged;
+    for (const TResourceEntry& entry : ProgramResources())
+        if (entry.Type == row.Type && entry.Name == row.Name)
+            damaged = row.Damage(Bytes(entry.Data.begin(), entry.Data.end()));
+    ASSERT_TRUE(damaged.has_value()) << "the program has no resource " << row.Name;
+    std::vector<TResourceEntry> resources = ProgramResourcesWithout({row.Name});
+    resources.push_back({row.Type, row.Name, *damaged});
+    InstallResources(resources);
+
+    const std::size_t controls = Diagnostics::LiveControlCount();
+    const std::size_t images = Diagnostics::LiveBitmapImageCount();
+    const std::size_t palettes = Diagnostics::LivePaletteCount();
+    const auto widgets = QApplication::allWidgets().size();
+    bool formExistedAtTheBox = false;
+    FBoxes.WhileOpen = [&](QMessageBox&) { formExistedAtTheBox = Form1 != nullptr; };
+
+    EXPECT_NE(RunWinMain(WinMain, ""), 0);
+
+    ASSERT_EQ(FBoxes.Boxes.size(), 1u);
+    EXPECT_EQ(FBoxes.Boxes[0].Text.toStdString(), row.Text);
+    EXPECT_TRUE(FBoxes.Boxes[0].ApplicationModal);
+    EXPECT_EQ(formExistedAtTheBox, !row.WhileCreatingTheForm);
+    if (row.WhileCreatingTheForm) {
+        EXPECT_EQ(Form1, nullptr);
+    }
+    EXPECT_EQ(FindWindow("Form1"), nullptr);
+    EXPECT_EQ(Diagnostics::LiveControlCount(), controls);
+    EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), images);
+    EXPECT_EQ(Diagnostics::LivePaletteCount(), palettes);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_FALSE(fs::exists(FFolder.Path() / ResultName));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtStart, StartFaultTest, ::testing::ValuesIn(StartFaults),
+                         [](const ::testing::TestParamInfo<TStartFault>& info) {
+                             return info.param.Case;
+                         });
