@@ -143,6 +143,13 @@ SEEDS = {
             prop("OldCreateOrder", VA_TRUE), prop("TextHeight", VA_INT8, 16),
         ], [obj("TImage", "Image1", [prop("Picture.Data", VA_BINARY, payload(TINY_8))]),
             obj("TImage", "Extra", bounds(1, 2, 3, 4))]),
+        # Every bound in the widest value type, on a form whose "0" is taller than the
+        # screen's, so the bounds go through scaling at load in all 32 bits.
+        "valid-int32-bounds-scaled.tform": form([prop("TextHeight", VA_INT8, 16)], [
+            obj("TImage", "Image_temp", [prop("Left", VA_INT32, 70000),
+                                         prop("Top", VA_INT32, -70000),
+                                         prop("Width", VA_INT32, 1 << 20),
+                                         prop("Height", VA_INT32, 1 << 24)])]),
         "valid-nested.tform": form([], [obj("TButton", "Outer", [], [
             obj("TButton", "Inner", [], [obj("TImage", "Leaf")])])]),
         "damaged-signature.tform": b"TPF1" + form()[4:],
