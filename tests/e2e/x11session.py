@@ -125,12 +125,14 @@ class XSession:
         self.xauthority.write_bytes(_xauthority_entry(secrets.token_bytes(16)))
         self.xauthority.chmod(0o644)
         read_end, write_end = os.pipe()
+        # -noreset: otherwise the server resets whenever its last client leaves, such as one
+        # of the short-lived probes below, and drops a connection being made meanwhile.
         try:
             with open(self.root / "xvfb.log", "wb") as log:
                 server = subprocess.Popen(
                     ["Xvfb", "-displayfd", str(write_end), "-auth", str(self.xauthority),
-                     "-nolisten", "tcp", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
-                     "-dpi", "96"],
+                     "-nolisten", "tcp", "-noreset", "-screen", "0",
+                     f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-dpi", "96"],
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=log)
             self._processes.append(server)
@@ -153,11 +155,20 @@ class XSession:
         env = dict(self.env(), HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
         with open(self.root / "openbox.log", "wb") as log:
             manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=log)
+                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self._processes.append(manager)
-        wait_for(lambda: "window id" in self._xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
-                 "openbox to manage the display")
+
+        def managing():
+            if manager.poll() is not None:
+                log = (self.root / "openbox.log").read_text(errors="replace")
+                raise RuntimeError(f"openbox ended with {manager.returncode}: {log}")
+            return "window id" in self._xprop("-root", "_NET_SUPPORTING_WM_CHECK")
+
+        try:
+            wait_for(managing, "openbox to manage the display")
+        except TimeoutError as error:
+            log = (self.root / "openbox.log").read_text(errors="replace")
+            raise RuntimeError(f"{error}; openbox said: {log}") from None
 
     def env(self):
         """The environment of an X client on this display, and nothing that could make Qt pick
