@@ -61,9 +61,8 @@ class Screenshot:
         red_mask, green_mask, blue_mask, ncolors = fields[14], fields[15], fields[16], fields[19]
         if pixmap_format != 2 or depth != 24 or bits_per_pixel not in (24, 32):
             raise ValueError(
-                f"expected a 24-bit ZPixmap at 24 or 32 bits per pixel, got format {pixmap_format}, "
-                f"depth {depth}, {bits_per_pixel} bits per pixel"
-            )
+                f"expected a 24-bit ZPixmap at 24 or 32 bits per pixel, got format "
+                f"{pixmap_format}, depth {depth}, {bits_per_pixel} bits per pixel")
         self.width, self.height = width, height
         self._stride = bytes_per_line
         self._bytes_per_pixel = bits_per_pixel // 8
@@ -262,8 +261,10 @@ class XSession:
 
     def save_png(self, path, rect):
         """The screen cut to rect, as a PNG (ImageMagick's import)."""
+        # -strip leaves out the time stamps, so that the same screen gives the same file.
         self._run("import", "-window", "root", "-crop",
-                  f"{rect.width}x{rect.height}+{rect.x}+{rect.y}", "+repage", str(path))
+                  f"{rect.width}x{rect.height}+{rect.x}+{rect.y}", "+repage", "-strip",
+                  str(path))
 
     # Acting, through the XTEST extension as real input: the window manager sees the keys too.
 
