@@ -156,20 +156,32 @@ class SessionTestCase(unittest.TestCase):
         wait_for(lambda: session.active_window() == window, "Form1 to become active")
         return window
 
-    def assertRegion(self, session, window, rect, expected, what):
-        """Waits until the client rectangle rect shows expected (rows top first)."""
+    def eventually(self, measure, expected):
+        """measure()'s value once it equals expected, or its last value when the deadline
+        comes first: the window is placed, painted and its file written asynchronously."""
         last = []
+
+        def settled():
+            last[:] = [measure()]
+            return last[0] == expected
+
+        try:
+            wait_for(settled, "a value")
+        except TimeoutError:
+            pass
+        return last[0]
+
+    def assertRegion(self, session, window, rect, expected, what):
+        """The client rectangle rect shows expected (rows top first), now or soon."""
 
         def shown():
             client = session.client_rect(window)
-            last[:] = session.screenshot().region(
+            return session.screenshot().region(
                 Rect(client.x + rect.x, client.y + rect.y, rect.width, rect.height))
-            return last == expected
 
-        try:
-            wait_for(shown, what)
-        except TimeoutError:
-            self.fail(f"{what} at {rect}: " + describe_region_difference(last, expected))
+        actual = self.eventually(shown, expected)
+        if actual != expected:
+            self.fail(f"{what} at {rect}: " + describe_region_difference(actual, expected))
 
     def assertShowsBackground(self, session, window, rect):
         client = session.client_rect(window)
@@ -181,10 +193,9 @@ class SessionTestCase(unittest.TestCase):
                         describe_region_difference(actual, expected))
 
     def assertResultFile(self, expected):
-        try:
-            wait_for(lambda: self.result.exists() and self.result.read_bytes() == expected,
-                     RESULT_FILE)
-        except TimeoutError:
+        actual = self.eventually(
+            lambda: self.result.read_bytes() if self.result.exists() else None, expected)
+        if actual != expected:
             self.fail(describe_file_difference(self.result, expected))
 
     def click_button(self, session, window):
@@ -210,11 +221,8 @@ class ProgramTest(SessionTestCase):
 
         # Where the window manager put the frame, measured twice: the frame window itself,
         # and the client rectangle grown by the extents the manager announces.
-        try:
-            wait_for(lambda: session.frame_rect(window) == FORM_FRAME, "the frame's placement")
-        except TimeoutError:
-            pass
-        self.assertEqual(session.frame_rect(window), FORM_FRAME)
+        self.assertEqual(self.eventually(lambda: session.frame_rect(window), FORM_FRAME),
+                         FORM_FRAME)
         left, right, top, bottom = session.frame_extents(window)
         client = session.client_rect(window)
         self.assertEqual(Rect(client.x - left, client.y - top, client.width + left + right,
