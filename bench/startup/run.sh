@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Start-up of graylevel against a floor of plain Qt Widgets showing the same window: the time from
-# process start to the first painted frame (hyperfine) and the peak resident memory (GNU time),
-# both programs on one Xvfb display under openbox, ending right after their first paint.
+# process start to the first painted frame and the peak resident memory, both programs on one
+# Xvfb display under openbox, each ending right after its first paint.
 #
 #   bench/startup/run.sh [build-dir]       default build-dir: build (configured already)
 #
-# Results go to <build-dir>/bench/startup/results/: hyperfine.json, peak-rss.tsv, summary.txt.
-# Targets: graylevel within 1.15 x the floor's time and 1.10 x its memory (medians).
+# Two measurements: hyperfine (a block of runs per program), and paired_runs.py (the two run back
+# to back, alternating, timed and measured with wait4), whose ratios hold up when the machine's
+# load changes during the run. Results go to <build-dir>/bench/startup/results/: hyperfine.json,
+# pairs.tsv, summary.txt. Targets: graylevel within 1.15 x the floor's time and 1.10 x its
+# memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+here=$(realpath bench/startup)
 
 build=${1:-build}
 warmup=3
@@ -67,40 +71,42 @@ echo "== time to first paint: hyperfine, $warmup warm-up and $runs measured runs
 hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$results/hyperfine.json" \
   -n graylevel "$program" -n floor "$floor"
 
-echo "== peak resident memory: /usr/bin/time, $runs runs each, alternating"
-printf 'run\tgraylevel_kib\tfloor_kib\n' >"$results/peak-rss.tsv"
-for ((run = 1; run <= runs; run++)); do
-  /usr/bin/time -f %M -o program.rss "$program"
-  /usr/bin/time -f %M -o floor.rss "$floor"
-  printf '%d\t%s\t%s\n' "$run" "$(<program.rss)" "$(<floor.rss)" >>"$results/peak-rss.tsv"
-done
+echo "== time and peak resident memory: $runs pairs, alternating"
+python3 "$here/paired_runs.py" "$runs" "$results/pairs.tsv" graylevel="$program" floor="$floor"
 
-python3 - "$results" <<'EOF' | tee "$results/summary.txt"
+python3 - "$results" <<'SUMMARY' | tee "$results/summary.txt"
 import json, statistics, sys
 from pathlib import Path
 
 results = Path(sys.argv[1])
+median = statistics.median
 report = json.loads((results / "hyperfine.json").read_text())
-times = {r["command"]: r["times"] for r in report["results"]}
-rows = [line.split("\t") for line in (results / "peak-rss.tsv").read_text().splitlines()[1:]]
-rss = {"graylevel": [int(r[1]) for r in rows], "floor": [int(r[2]) for r in rows]}
+block = {r["command"]: [t * 1000 for t in r["times"]] for r in report["results"]}
+rows = [[float(v) for v in line.split("\t")]
+        for line in (results / "pairs.tsv").read_text().splitlines()[1:]]
+paired = {"graylevel": [r[1] for r in rows], "floor": [r[2] for r in rows]}
+rss = {"graylevel": [r[3] for r in rows], "floor": [r[4] for r in rows]}
+
 
 def ms(values):
-    median, mean = statistics.median(values) * 1000, statistics.mean(values) * 1000
-    spread = statistics.stdev(values) * 1000
-    return (f"median {median:6.1f} ms  mean {mean:6.1f} ± {spread:4.1f} ms"
-            f"  min {min(values) * 1000:6.1f} ms")
+    return (f"median {median(values):6.1f} ms  mean {statistics.mean(values):6.1f}"
+            f" ± {statistics.stdev(values):4.1f} ms  min {min(values):6.1f} ms")
 
-def kib(values):
-    median = statistics.median(values)
-    return f"median {median:7.0f} KiB  min {min(values)} KiB  max {max(values)} KiB"
+
+def verdict(ratio, target):
+    return f"{ratio:.3f}  ({'within' if ratio <= target else 'MISSES'} the target of {target:.2f})"
+
 
 print("== summary")
 for name in ("graylevel", "floor"):
-    print(f"{name:9}  time: {ms(times[name])}")
-    print(f"{name:9}  peak: {kib(rss[name])}")
-for what, values, target in (("time", times, 1.15), ("peak memory", rss, 1.10)):
-    ratio = statistics.median(values["graylevel"]) / statistics.median(values["floor"])
-    verdict = "within" if ratio <= target else "MISSES"
-    print(f"{what:11} graylevel / floor = {ratio:.3f}  ({verdict} the target of {target:.2f})")
-EOF
+    print(f"{name:9}  hyperfine  {ms(block[name])}")
+    print(f"{name:9}  pairs      {ms(paired[name])}")
+    print(f"{name:9}  peak RSS   median {median(rss[name]):6.0f} KiB"
+          f"  min {min(rss[name]):.0f}  max {max(rss[name]):.0f} KiB")
+pair_ratios = [g / f for g, f in zip(paired["graylevel"], paired["floor"])]
+print("time, hyperfine medians:     graylevel / floor =",
+      verdict(median(block["graylevel"]) / median(block["floor"]), 1.15))
+print("time, median pair ratio:     graylevel / floor =", verdict(median(pair_ratios), 1.15))
+print("peak memory, medians:        graylevel / floor =",
+      verdict(median(rss["graylevel"]) / median(rss["floor"]), 1.10))
+SUMMARY
