@@ -66,9 +66,12 @@ run_target() {
   local target=$1 seconds=$2 log=$3
   local bin=${FUZZ_BIN_DIR:-$build}/$target
   local corpus=$build/corpus/$target findings=$build/findings/$target
+  # Kept regressions seed the run too, so a fault coming back fails it at once.
+  local seeds=("fuzz/seeds/$target" "$build/generated-seeds/$target")
+  [ ! -d "fuzz/regressions/$target" ] || seeds+=("fuzz/regressions/$target")
   mkdir -p "$corpus" "$findings"
   echo "== $target: ${seconds} s, log $log"
-  "$bin" "$corpus" "fuzz/seeds/$target" "$build/generated-seeds/$target" \
+  "$bin" "$corpus" "${seeds[@]}" \
     -dict="$(dictionary_for "$target")" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1
 }
