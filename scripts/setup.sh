@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
-  hyperfine util-linux fonts-dejavu-core
+  hyperfine util-linux fonts-dejavu-core python3
 )
 
 missing=()

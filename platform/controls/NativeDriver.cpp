@@ -10,11 +10,14 @@ TNativeRect IntersectRect(const TNativeRect& A, const TNativeRect& B) noexcept
 {
     const int left = std::max(A.Left, B.Left);
     const int top = std::max(A.Top, B.Top);
-    const int right = std::min(A.Right(), B.Right());
-    const int bottom = std::min(A.Bottom(), B.Bottom());
+    const std::int64_t right = std::min(A.Right(), B.Right());
+    const std::int64_t bottom = std::min(A.Bottom(), B.Bottom());
     if (right <= left || bottom <= top)
         return {};
-    return {left, top, right - left, bottom - top};
+    const auto fit = [](std::int64_t extent) {
+        return static_cast<int>(std::min<std::int64_t>(extent, INT32_MAX));
+    };
+    return {left, top, fit(right - left), fit(bottom - top)};
 }
 
 void InstallNativeDriver(TNativeDriver* Driver) noexcept

@@ -2,6 +2,7 @@
 
 #include "SysUtils.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,9 @@ struct TNativeRect
     int Width = 0;
     int Height = 0;
 
-    int Right() const noexcept { return Left + Width; }
-    int Bottom() const noexcept { return Top + Height; }
+    // Stored bounds may be any 32-bit values, so the far edges are computed in 64 bits.
+    std::int64_t Right() const noexcept { return std::int64_t{Left} + Width; }
+    std::int64_t Bottom() const noexcept { return std::int64_t{Top} + Height; }
     bool IsEmpty() const noexcept { return Width <= 0 || Height <= 0; }
     friend bool operator==(const TNativeRect&, const TNativeRect&) = default;
 };

@@ -1,5 +1,6 @@
 #include "FormScaling.hpp"
 #include "Forms.hpp"
+#include "NativeDriver.hpp"
 #include "StdCtrls.hpp"
 #include "Windows.hpp"
 
@@ -110,4 +111,21 @@ TEST(FormScaling, AFontTheDescriptionDidNotSetKeepsItsHeight)
     ScaledForm scaled;
     ScaleFormAtLoad(scaled.Form, 144, [](const TFont&) { return 13; });
     EXPECT_EQ(scaled.Form.Font()->Height, -11);
+}
+
+TEST(StoredBounds, ExtremeControlRectanglesClipWithoutOverflow)
+{
+    struct Case
+    {
+        TNativeRect A, B, Expected;
+    };
+    const Case cases[] = {
+        {{8, 8, 100, 100}, {0, 0, 50, 60}, {8, 8, 42, 52}},
+        {{INT_MAX, 0, INT_MAX, 10}, {0, 0, 783, 540}, {}},
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 783, 540}, {}},
+        {{INT_MIN, 0, INT_MAX, 10}, {INT_MIN, 0, INT_MAX, 10}, {INT_MIN, 0, INT_MAX, 10}},
+        {{-5, -5, INT_MAX, INT_MAX}, {0, 0, 783, 540}, {0, 0, 783, 540}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IntersectRect(c.A, c.B), c.Expected) << c.A.Left << "," << c.A.Top;
 }
