@@ -2,41 +2,24 @@
 
 #include "Resources.hpp"
 
-#include <algorithm>
-#include <cstring>
+namespace {
 
-TResourceStream::TResourceStream(const String& ResName, std::string_view ResType)
+std::span<const std::uint8_t> RequireResource(const String& name, std::string_view type)
 {
-    const auto data = FindResourceData(ResType, ResName);
+    const auto data = FindResourceData(type, name);
     if (!data)
-        throw EResNotFound(Format(Messages::SResNotFound, {ResName}));
-    FData = *data;
+        throw EResNotFound(Format(Messages::SResNotFound, {name}));
+    return *data;
 }
 
-std::size_t TResourceStream::Read(void* Buffer, std::size_t Count)
+} // namespace
+
+TResourceStream::TResourceStream(const String& ResName, std::string_view ResType)
+    : TMemoryStream(RequireResource(ResName, ResType))
 {
-    const std::size_t available = FData.size() - FPosition;
-    const std::size_t moved = std::min(Count, available);
-    if (moved != 0)
-        std::memcpy(Buffer, FData.data() + FPosition, moved);
-    FPosition += moved;
-    return moved;
 }
 
 std::size_t TResourceStream::Write(const void* /*Buffer*/, std::size_t /*Count*/)
 {
     return 0;
-}
-
-std::int64_t TResourceStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
-{
-    std::int64_t base = 0;
-    if (Origin == TSeekOrigin::soCurrent)
-        base = static_cast<std::int64_t>(FPosition);
-    else if (Origin == TSeekOrigin::soEnd)
-        base = static_cast<std::int64_t>(FData.size());
-    const std::int64_t target =
-        std::clamp<std::int64_t>(base + Offset, 0, static_cast<std::int64_t>(FData.size()));
-    FPosition = static_cast<std::size_t>(target);
-    return target;
 }

@@ -1,19 +1,14 @@
 #pragma once
 
+#include "NativeDriver.hpp"
+
 #include <functional>
 
 class TForm;
 class TFont;
 
-struct TControlBounds
-{
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-
-    friend bool operator==(const TControlBounds&, const TControlBounds&) = default;
-};
+// A control's rectangle on its parent.
+using TControlBounds = TNativeRect;
 
 // The stored font height at the screen's density.
 int ScaleFontHeight(int StoredHeight, int ScreenPixelsPerInch, int StoredPixelsPerInch);

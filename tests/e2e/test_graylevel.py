@@ -322,20 +322,17 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertEqual(os.listdir(workdir), [])
 
 
-def list_cases():
-    loader = unittest.TestLoader()
-    for case in (ProgramTest, NoDisplayTest):
-        for method in loader.getTestCaseNames(case):
-            print(f"{case.__name__}.{method}")
-
-
-def main():
+def run(cases, usage):
+    """The command line every e2e script shares: --list, or <program> [unittest arguments]."""
     global PROGRAM
     if len(sys.argv) >= 2 and sys.argv[1] == "--list":
-        list_cases()
+        loader = unittest.TestLoader()
+        for case in cases:
+            for method in loader.getTestCaseNames(case):
+                print(f"{case.__name__}.{method}")
         return 0
     if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
     program = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], exit=False, verbosity=2)
@@ -343,4 +340,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run((ProgramTest, NoDisplayTest), __doc__))

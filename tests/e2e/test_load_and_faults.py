@@ -183,24 +183,5 @@ class DisplayLossTest(SessionTestCase):
         self.check_display_killed(with_error_box=True)
 
 
-def list_cases():
-    loader = unittest.TestLoader()
-    for case in (LoadTest, DisplayLossTest):
-        for method in loader.getTestCaseNames(case):
-            print(f"{case.__name__}.{method}")
-
-
-def main():
-    if len(sys.argv) >= 2 and sys.argv[1] == "--list":
-        list_cases()
-        return 0
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    test_graylevel.PROGRAM = os.path.abspath(sys.argv[1])
-    program = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(test_graylevel.run((LoadTest, DisplayLossTest), __doc__))
