@@ -39,11 +39,11 @@ std::size_t Stride(int width, int bitCount)
     return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
 }
 
-Bytes MakeBmp(const BmpSpec& spec)
+Bytes MakeBmp(const BmpShape& shape)
 {
-    const std::size_t colors = spec.BitCount <= 8 ? static_cast<std::size_t>(spec.ColorCount) : 0;
-    const std::size_t stride = Stride(spec.Width, spec.BitCount);
-    const std::size_t pixelBytes = stride * static_cast<std::size_t>(spec.Height);
+    const std::size_t colors = shape.BitCount <= 8 ? static_cast<std::size_t>(shape.ColorCount) : 0;
+    const std::size_t stride = Stride(shape.Width, shape.BitCount);
+    const std::size_t pixelBytes = stride * static_cast<std::size_t>(shape.Height);
     const std::size_t offBits = 54 + 4 * colors;
 
     Bytes file(offBits + pixelBytes, 0);
@@ -52,21 +52,21 @@ Bytes MakeBmp(const BmpSpec& spec)
     PutU32(file, BmpOffset::bfSize, static_cast<std::uint32_t>(file.size()));
     PutU32(file, BmpOffset::bfOffBits, static_cast<std::uint32_t>(offBits));
     PutU32(file, BmpOffset::biSize, 40);
-    PutU32(file, BmpOffset::biWidth, static_cast<std::uint32_t>(spec.Width));
-    PutU32(file, BmpOffset::biHeight, static_cast<std::uint32_t>(spec.Height));
+    PutU32(file, BmpOffset::biWidth, static_cast<std::uint32_t>(shape.Width));
+    PutU32(file, BmpOffset::biHeight, static_cast<std::uint32_t>(shape.Height));
     PutU16(file, BmpOffset::biPlanes, 1);
-    PutU16(file, BmpOffset::biBitCount, static_cast<std::uint16_t>(spec.BitCount));
+    PutU16(file, BmpOffset::biBitCount, static_cast<std::uint16_t>(shape.BitCount));
     PutU32(file, BmpOffset::biSizeImage, static_cast<std::uint32_t>(pixelBytes));
     PutU32(file, BmpOffset::biClrUsed, static_cast<std::uint32_t>(colors));
     for (std::size_t i = 0; i < colors; ++i)
         for (std::size_t channel = 0; channel < 3; ++channel)
             file[BmpOffset::ColorTable + 4 * i + channel] = static_cast<std::uint8_t>(i);
 
-    const std::size_t rowBytes = (static_cast<std::size_t>(spec.Width) * spec.BitCount + 7) / 8;
-    for (int row = 0; row < spec.Height; ++row)
+    const std::size_t rowBytes = (static_cast<std::size_t>(shape.Width) * shape.BitCount + 7) / 8;
+    for (int row = 0; row < shape.Height; ++row)
         for (std::size_t column = 0; column < rowBytes; ++column)
             file[offBits + stride * static_cast<std::size_t>(row) + column] =
-                spec.RowByte(row, static_cast<int>(column));
+                shape.RowByte(row, static_cast<int>(column));
     return file;
 }
 

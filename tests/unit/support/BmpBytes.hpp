@@ -37,7 +37,7 @@ void PutU32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 
 std::size_t Stride(int width, int bitCount);
 
-struct BmpSpec
+struct BmpShape
 {
     int Width = 0;
     int Height = 0;
@@ -50,7 +50,7 @@ struct BmpSpec
 
 // A bottom-up, uncompressed file with a 40-byte info header, zero padding, and every header
 // value derived from the shape: the layout the program itself writes.
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpShape& shape);
 
 struct Bgr
 {
