@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +30,10 @@ void TStream::WriteBuffer(const void* Buffer, std::size_t Count)
 
 TMemoryStream::TMemoryStream(std::span<const std::uint8_t> Bytes)
     : FBytes(Bytes.begin(), Bytes.end())
+{
+}
+
+TMemoryStream::TMemoryStream(std::vector<std::uint8_t>&& Bytes) noexcept : FBytes(std::move(Bytes))
 {
 }
 

@@ -42,6 +42,8 @@ class TMemoryStream : public TStream
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::span<const std::uint8_t> Bytes);
+    // Takes the bytes over without copying them.
+    explicit TMemoryStream(std::vector<std::uint8_t>&& Bytes) noexcept;
 
     std::size_t Read(void* Buffer, std::size_t Count) override;
     std::size_t Write(const void* Buffer, std::size_t Count) override;

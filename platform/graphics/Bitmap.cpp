@@ -179,7 +179,7 @@ void TBitmap::ReadData(TStream& Stream)
         throw EReadError(String(Messages::SReadError));
     std::vector<std::uint8_t> file(size);
     Stream.ReadBuffer(file.data(), file.size());
-    TMemoryStream bounded(file);
+    TMemoryStream bounded(std::move(file));
     LoadFromStream(bounded);
 }
 
