@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
+  qt6-wayland weston
   hyperfine util-linux fonts-dejavu-core python3
 )
 

@@ -7,7 +7,6 @@
 
 int main(int argc, char** argv)
 {
-    // Taken before Qt removes the options it understands from argv.
     std::string commandLine = CommandLineAfterProgramName(argc, argv);
     TQtSession windowSystem(argc, argv);
     InstallResources(ProgramResources());

@@ -152,14 +152,18 @@ std::string NoDisplayText()
 void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
+        if (message.startsWith(QLatin1String("The Wayland connection broke")))
+            EndWithLine("lost the connection to the display");
         if (messageState.Starting)
             EndWithLine(NoDisplayText());
         EndWithLine("the window system failed: " +
                     message.section(QLatin1Char('\n'), 0, 0).toStdString());
     }
     // Qt reports a broken X connection as a warning and then calls exit(), which would run
-    // the program's teardown against a display that is no longer there.
-    if (message.startsWith(QLatin1String("The X11 connection broke")))
+    // the program's teardown against a display that is no longer there. A compositor that
+    // went away is the same loss for the user, whatever Qt's wording around it.
+    if (message.startsWith(QLatin1String("The X11 connection broke")) ||
+        message.startsWith(QLatin1String("The Wayland connection broke")))
         EndWithLine("lost the connection to the display");
     // Warnings from a start that then fails would bury the one line that explains it.
     if (messageState.Starting) {
@@ -180,15 +184,37 @@ void SwitchOffQtScaling()
     ::unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
 }
 
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// On a Wayland desktop Qt would pick its Wayland platform, where no window may place itself and
+// the form's stored place would be lost. Such desktops give X programs a display through
+// XWayland, so X is taken whenever there is one; the user's own QT_QPA_PLATFORM stands.
+void PreferX11WhereThereIsADisplay()
+{
+    if (!IsSet("QT_QPA_PLATFORM") && IsSet("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
 } // namespace
 
-TQtSession::TQtSession(int& argc, char** argv)
+TQtSession::TQtSession(int argc, const char* const* argv)
+    : FProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "")
 {
+    if (argc > 0) {
+        FQtArgc = 1;
+        FQtArgv[0] = FProgramPath.data();
+    }
     SwitchOffQtScaling();
-    messageState.ProgramName = BaseName(argc > 0 ? argv[0] : nullptr);
+    PreferX11WhereThereIsADisplay();
+    if (!FProgramPath.empty())
+        messageState.ProgramName = BaseName(FProgramPath.c_str());
     messageState.Previous = qInstallMessageHandler(HandleQtMessage);
     messageState.Starting = true;
-    FApplication = std::make_unique<QApplication>(argc, argv);
+    FApplication = std::make_unique<QApplication>(FQtArgc, FQtArgv);
     messageState.Starting = false;
     for (const std::string& held : messageState.HeldBack)
         std::fprintf(stderr, "%s\n", held.c_str());

@@ -112,10 +112,11 @@ class SessionTestCase(unittest.TestCase):
         self.addCleanup(session.__exit__, None, None, None)
         return session
 
-    def start_program(self, session, arguments=(), unprivileged=False):
+    def start_program(self, session, arguments=(), unprivileged=False, environment=None):
         """Starts the program in work/, as the unprivileged user when asked and able (as
         root); the user-specific folders Qt and fontconfig want are made inside the test's
-        folder."""
+        folder. session is what the program shows its window on (anything with env());
+        environment adds to or overrides its variables."""
         program, prefix, owner = PROGRAM, [], None
         if unprivileged and os.geteuid() == 0:
             # That user may not reach the build tree; a copy keeps the program's file name,
@@ -136,6 +137,7 @@ class SessionTestCase(unittest.TestCase):
         runtime.chmod(0o700)
         env = dict(session.env(), HOME=str(home), XDG_RUNTIME_DIR=str(runtime),
                    XDG_CACHE_HOME=str(home / ".cache"), XDG_CONFIG_HOME=str(home / ".config"))
+        env.update(environment or {})
         self.program_log = self.root / "program.log"
         with open(self.program_log, "wb") as log:
             process = subprocess.Popen(prefix + [program, *arguments], cwd=self.workdir,
@@ -218,6 +220,8 @@ class ProgramTest(SessionTestCase):
         session = self.start_session()
         process = self.start_program(session, arguments)
         window = self.wait_for_form(session, process)
+        for title_property in ("WM_NAME", "_NET_WM_NAME"):
+            self.assertEqual(session.property_text(window, title_property), '"Form1"')
 
         # Where the window manager put the frame, measured twice: the frame window itself,
         # and the client rectangle grown by the extents the manager announces.
@@ -285,10 +289,18 @@ class ProgramTest(SessionTestCase):
         self.close_and_expect_exit_code_zero(session, window, process)
 
 
-# Arguments the program does not take (Qt's own options aside) change nothing.
+# The program takes no arguments, and none changes anything: neither its own nor those the
+# toolkit underneath would otherwise act on (window system, display, title, place, size, look).
 START_ARGUMENTS = {
     "no_arguments": [],
     "extra_arguments": ["extra", "two words", "--flag=1", "", "Image_Test01.bmp"],
+    "toolkit_platform": ["-platform", "offscreen"],
+    "toolkit_window_title": ["-qwindowtitle", "X"],
+    "toolkit_window_geometry": ["-qwindowgeometry", "300x200+0+0"],
+    "x11_geometry_name_and_title": ["-geometry", "300x200+0+0", "-name", "other", "-title", "X"],
+    "x11_display_elsewhere": ["-display", ":998"],
+    "toolkit_look": ["-style", "fusion", "-reverse", "-stylesheet", "/nonexistent.qss",
+                     "-session", "other"],
 }
 for _name, _arguments in START_ARGUMENTS.items():
     setattr(ProgramTest, f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close",

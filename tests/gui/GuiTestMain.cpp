@@ -1,6 +1,7 @@
 #include "QtDriver.hpp"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -14,9 +15,12 @@ public:
     void TearDown() override { FSession.reset(); }
 
 private:
-    int FArgc = 1;
-    char FName[10] = "gui_tests";
-    char* FArgv[2] = {FName, nullptr};
+    // Toolkit options on the session's command line, as a user might type them after the
+    // program's name; the session must keep every one of them from Qt (test_application.cpp).
+    static constexpr const char* FArgv[] = {
+        "gui_tests",        "-platform",   "minimal", "-reverse", "-qwindowtitle", "X",
+        "-qwindowgeometry", "300x200+0+0", "-style",  "windows",  nullptr};
+    static constexpr int FArgc = static_cast<int>(std::size(FArgv)) - 1;
     std::unique_ptr<TQtSession> FSession;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -151,6 +152,17 @@ TEST_F(ApplicationTest, TheFirstFormCreatedIsTheMainForm)
     EXPECT_EQ(first->Owner(), Application);
     delete first;
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// GuiTestMain.cpp gives the session a command line full of Qt's own options; had any reached
+// Qt, the platform, the layout direction or the style would show it (and the program's tests
+// would find its window elsewhere, at another size, with another title).
+TEST_F(ApplicationTest, QtSeesNoneOfTheCommandLineButTheProgramName)
+{
+    EXPECT_EQ(QCoreApplication::arguments(), QStringList{QStringLiteral("gui_tests")});
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_NE(QApplication::style()->name(), QStringLiteral("windows"));
 }
 
 TEST_F(ApplicationTest, HandleExceptionShowsOneBoxPerFailureExceptAbort)

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The built program on Wayland desktops, with Weston's headless backend as the compositor: beside
+an X display (as XWayland gives every mainstream Wayland desktop) it keeps to X, where its window
+takes its stored place; with no X display it runs on Wayland itself.
+
+    test_wayland.py PROGRAM [unittest arguments, e.g. WaylandTest.test_...]
+    test_wayland.py --list      the cases, one "Class.method" a line (CTest registers each)
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+import test_graylevel
+from test_graylevel import FORM_FRAME, SessionTestCase, expected_result_file
+from x11session import DEADLINE_SECONDS, stop_process, wait_for
+
+# The program's one line when its display goes away (platform/qt/QtDriver.cpp), and its exit code.
+LOST_DISPLAY_LINE = "graylevel: lost the connection to the display"
+NO_DISPLAY_EXIT_CODE = 2
+
+# How long a native run must stay up once its window is there.
+STAYS_UP_SECONDS = 2.0
+
+
+class HeadlessWeston:
+    """Weston on its headless backend, listening on a socket of its own in <root>/runtime (the
+    folder the program gets as XDG_RUNTIME_DIR). Its "proto" log scope records every request
+    its clients make, which is how a test sees what a client has put on the screen."""
+
+    SOCKET = "graylevel-wayland"
+
+    def __init__(self, root):
+        self.root = root
+        self.runtime = root / "runtime"
+        self.log = root / "weston.log"
+        self.process = None
+
+    def __enter__(self):
+        self.runtime.mkdir(exist_ok=True)
+        self.runtime.chmod(0o700)
+        env = dict(self.env(), HOME=str(self.root))
+        with open(self.root / "weston.out", "wb") as out:
+            self.process = subprocess.Popen(
+                ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+                 "--no-config", "--idle-time=0", "--logger-scopes=log,proto",
+                 f"--log={self.log}"],
+                env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+
+        def listening():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"weston ended with {self.process.returncode}: " +
+                                   self.log.read_text(errors="replace"))
+            return (self.runtime / self.SOCKET).exists()
+
+        try:
+            wait_for(listening, "weston to listen")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.process is not None:
+            stop_process(self.process)
+        return False
+
+    def env(self):
+        """The environment of a client of this compositor on a Wayland-only desktop: no X
+        display, and nothing that could make Qt pick another platform."""
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "XAUTHORITY")
+               and not key.startswith(("QT_", "WAYLAND_", "XDG_SESSION"))}
+        env.update(self.session_variables(), XDG_RUNTIME_DIR=str(self.runtime))
+        return env
+
+    def session_variables(self):
+        """What a Wayland desktop tells its programs."""
+        return {"WAYLAND_DISPLAY": self.SOCKET, "XDG_SESSION_TYPE": "wayland"}
+
+    def kill(self):
+        self.process.send_signal(signal.SIGKILL)
+        self.process.wait()
+
+    def toplevel_titles(self):
+        """{client: [titles]} of the toplevel windows the compositor's clients have made."""
+        titles = {}
+        text = self.log.read_text(errors="replace") if self.log.exists() else ""
+        for client, title in re.findall(
+                r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"(.*)\"\)", text):
+            titles.setdefault(client, []).append(title)
+        return titles
+
+    def client_with_window(self, title):
+        """The client that made a toplevel with this title and put a picture on a surface."""
+        text = self.log.read_text(errors="replace") if self.log.exists() else ""
+        for client, titles in self.toplevel_titles().items():
+            if title in titles and re.search(
+                    re.escape(f"client {client} rq ") + r"wl_surface@\d+\.attach\(wl_buffer@",
+                    text):
+                return client
+        return None
+
+
+def tools_missing():
+    return [tool for tool in ("weston",) if shutil.which(tool) is None]
+
+
+class WaylandTest(SessionTestCase):
+    def setUp(self):
+        super().setUp()
+        missing = tools_missing()
+        if missing:
+            self.fail("not installed: " + ", ".join(missing) + " (scripts/setup.sh installs them)")
+
+    def start_compositor(self):
+        compositor = HeadlessWeston(self.root)
+        compositor.__enter__()
+        self.addCleanup(compositor.__exit__, None, None, None)
+        return compositor
+
+    def wait_for_wayland_window(self, compositor, process):
+        def shown():
+            if process.poll() is not None:
+                self.fail(f"the program ended with {process.returncode}: " +
+                          self.program_log.read_text(errors="replace"))
+            return compositor.client_with_window("Form1")
+
+        try:
+            wait_for(shown, "a Wayland window \"Form1\" with a picture")
+        except TimeoutError as error:
+            self.fail(f"{error}; toplevels: {compositor.toplevel_titles()}; program said: " +
+                      self.program_log.read_text(errors="replace"))
+
+    def test_wayland_session_beside_an_x_display_keeps_to_x_and_the_stored_place(self):
+        compositor = self.start_compositor()
+        session = self.start_session()
+        process = self.start_program(session, environment=compositor.session_variables())
+        window = self.wait_for_form(session, process)
+        self.assertEqual(self.eventually(lambda: session.frame_rect(window), FORM_FRAME),
+                         FORM_FRAME)
+        session.key("space")
+        self.assertResultFile(expected_result_file())
+        self.assertEqual(compositor.toplevel_titles(), {}, "a window went to Wayland too")
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def test_without_an_x_display_it_runs_on_wayland_and_stays_up(self):
+        compositor = self.start_compositor()
+        process = self.start_program(compositor)
+        self.wait_for_wayland_window(compositor, process)
+        time.sleep(STAYS_UP_SECONDS)
+        self.assertIsNone(process.poll(), self.program_log.read_text(errors="replace"))
+
+    def test_the_compositor_going_away_ends_it_with_one_line(self):
+        compositor = self.start_compositor()
+        process = self.start_program(compositor)
+        self.wait_for_wayland_window(compositor, process)
+        output_before = self.program_log.stat().st_size
+        compositor.kill()
+        try:
+            process.wait(DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.fail("the program still runs after its compositor was killed")
+        log = self.program_log.read_bytes()
+        self.assertEqual(process.returncode, NO_DISPLAY_EXIT_CODE, log.decode(errors="replace"))
+        self.assertEqual(log[output_before:].decode(errors="replace").splitlines(),
+                         [LOST_DISPLAY_LINE])
+        self.assertEqual(list(self.workdir.iterdir()), [],
+                         "the program left something (a core file?) in its folder")
+
+
+if __name__ == "__main__":
+    sys.exit(test_graylevel.run((WaylandTest,), __doc__))
