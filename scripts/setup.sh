@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
   hyperfine util-linux fonts-dejavu-core python3
+  at-spi2-core python3-pyatspi dbus-x11
 )
 
 missing=()

@@ -69,6 +69,11 @@ void TControl::Repaint()
 
 void TControl::Paint(TNativeCanvas& /*Canvas*/, const TNativeRect& /*Clip*/) {}
 
+String TControl::AccessibleDescription() const
+{
+    return {};
+}
+
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
@@ -101,6 +106,8 @@ void TWinControl::SetFocus() {}
 void TWinControl::InvalidateRect(const TNativeRect& /*Rect*/) {}
 
 void TWinControl::RepaintRect(const TNativeRect& /*Rect*/) {}
+
+void TWinControl::AccessibleDescriptionChanged() {}
 
 TNativeForm* TWinControl::NativeContainer() const noexcept
 {

@@ -39,6 +39,9 @@ public:
     // Draws a windowless control; Clip is the part of its rectangle being painted, in the
     // parent's client coordinates. Windowed controls draw themselves and ignore this.
     virtual void Paint(TNativeCanvas& Canvas, const TNativeRect& Clip);
+    // What the control shows, in words, for assistive technology; empty when it has nothing
+    // to say beyond its name.
+    virtual String AccessibleDescription() const;
 
 protected:
     // Takes the new bounds without telling anyone; for the window reporting where it went.
@@ -78,6 +81,8 @@ public:
     // The client area's repaint requests, for the windowless controls inside.
     virtual void InvalidateRect(const TNativeRect& Rect);
     virtual void RepaintRect(const TNativeRect& Rect);
+    // A windowless control inside shows something else now.
+    virtual void AccessibleDescriptionChanged();
     // The native window windowed controls inside are created in; null when there is none.
     virtual TNativeForm* NativeContainer() const noexcept;
     // The font the controls inside use: their form's, as stored forms expect.

@@ -16,6 +16,9 @@ public:
     TPicture* Picture() const noexcept { return FPicture.get(); }
 
     void Paint(TNativeCanvas& Canvas, const TNativeRect& Clip) override;
+    // Says whether the picture is empty, and otherwise its size and whether it is gray or in
+    // colour.
+    String AccessibleDescription() const override;
 
 private:
     std::unique_ptr<TPicture> FPicture;

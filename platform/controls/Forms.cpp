@@ -16,6 +16,23 @@ void RunFirstPaintHook() noexcept
     }
 }
 
+// For callbacks that must not open a box where they are: the failure is reported from the
+// loop, once the callback is over.
+void ReportFromTheLoop(TNativeDriver& Driver, std::exception_ptr Failure) noexcept
+{
+    try {
+        Driver.Post([Failure] {
+            try {
+                std::rethrow_exception(Failure);
+            } catch (...) {
+                HandleEventException(nullptr);
+            }
+        });
+    } catch (...) {
+        HandleEventException(nullptr);
+    }
+}
+
 } // namespace
 
 void Diagnostics::SetFirstPaintHook(std::function<void()> Hook)
@@ -129,6 +146,12 @@ void TForm::RepaintRect(const TNativeRect& Rect)
         FNative->Repaint(Rect);
 }
 
+void TForm::AccessibleDescriptionChanged()
+{
+    if (FNative)
+        FNative->AccessibleItemsChanged();
+}
+
 void TForm::PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty)
 {
     Canvas.FillRect(Dirty, ColorToNative(FColor));
@@ -150,13 +173,7 @@ void TForm::NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcep
     } catch (...) {
         // A box opened in the middle of a paint would be painted over by the paint it
         // interrupted; the failure is reported as soon as the paint is over.
-        driver->Post([failure = std::current_exception()] {
-            try {
-                std::rethrow_exception(failure);
-            } catch (...) {
-                HandleEventException(nullptr);
-            }
-        });
+        ReportFromTheLoop(*driver, std::current_exception());
     }
     if (FPainted)
         return;
@@ -190,6 +207,26 @@ void TForm::NativeActivated() noexcept
 void TForm::NativeFrameChanged(const TNativeRect& Frame) noexcept
 {
     StoreBounds(Frame.Left, Frame.Top, Frame.Width, Frame.Height);
+}
+
+std::vector<TNativeAccessibleItem> TForm::NativeAccessibleItems() noexcept
+{
+    try {
+        std::vector<TNativeAccessibleItem> items;
+        for (int i = 0; i < ControlCount(); ++i) {
+            const TControl* control = Controls(i);
+            if (dynamic_cast<const TWinControl*>(control) == nullptr)
+                items.push_back(
+                    {control->Name(), control->AccessibleDescription(), control->BoundsRect()});
+        }
+        return items;
+    } catch (...) {
+        // Assistive technology asks from inside the toolkit's own dispatch, which a box must
+        // not interrupt.
+        if (TNativeDriver* driver = NativeDriver())
+            ReportFromTheLoop(*driver, std::current_exception());
+        return {};
+    }
 }
 
 void TForm::FocusFirstControl()

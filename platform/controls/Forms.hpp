@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 struct TClassInfo;
 struct TIconImage;
@@ -65,6 +66,7 @@ public:
     void DestroyHandle() noexcept override;
     void InvalidateRect(const TNativeRect& Rect) override;
     void RepaintRect(const TNativeRect& Rect) override;
+    void AccessibleDescriptionChanged() override;
     TNativeForm* NativeContainer() const noexcept override { return FNative.get(); }
     const TFont* ControlsFont() const noexcept override { return FFont.get(); }
 
@@ -73,6 +75,7 @@ private:
     void NativeCloseRequested() noexcept override;
     void NativeActivated() noexcept override;
     void NativeFrameChanged(const TNativeRect& Frame) noexcept override;
+    std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept override;
     void PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty);
     void FocusFirstControl();
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct TDeviceIndependentImage;
 struct TIconImage;
@@ -65,6 +66,17 @@ protected:
     ~TNativeCanvas() = default;
 };
 
+// A control without a window of its own, as assistive technology is told about it: the window
+// paints it, so the window has to speak for it too.
+struct TNativeAccessibleItem
+{
+    std::string Name;
+    // What the control shows right now, in words.
+    std::string Description;
+    // In the form's client coordinates.
+    TNativeRect Bounds;
+};
+
 // Callbacks come straight from the event loop. An exception must never travel back into the
 // toolkit, so every implementation is noexcept and does its own catching.
 class TNativeFormEvents
@@ -76,6 +88,9 @@ public:
     virtual void NativeActivated() noexcept = 0;
     // The outer rectangle after the user or the window manager moved or sized the window.
     virtual void NativeFrameChanged(const TNativeRect& Frame) noexcept = 0;
+    // The windowless controls in painting order, asked for whenever assistive technology reads
+    // the window; empty when they cannot be described.
+    virtual std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept = 0;
 
 protected:
     ~TNativeFormEvents() = default;
@@ -115,6 +130,9 @@ public:
     // In client coordinates: Invalidate schedules, Repaint paints before it returns.
     virtual void Invalidate(const TNativeRect& Rect) = 0;
     virtual void Repaint(const TNativeRect& Rect) = 0;
+    // The windowless controls show something else now; a driver without assistive technology
+    // support has nobody to tell.
+    virtual void AccessibleItemsChanged() {}
     // A push button inside this window; destroy it before the form.
     virtual std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) = 0;
 };

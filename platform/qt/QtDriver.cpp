@@ -1,6 +1,7 @@
 #include "QtDriver.hpp"
 
 #include "NativeDriver.hpp"
+#include "QtAccessibility.hpp"
 #include "QtFonts.hpp"
 #include "QtWindows.hpp"
 
@@ -222,6 +223,7 @@ TQtSession::TQtSession(int argc, const char* const* argv)
 
     // The application ends when its main form closes, not when Qt runs out of windows.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    FAccessibility = std::make_unique<TAccessibleWindowFactory>();
     FDriver = std::make_unique<TQtDriver>();
     InstallNativeDriver(FDriver.get());
 }
@@ -230,6 +232,7 @@ TQtSession::~TQtSession()
 {
     InstallNativeDriver(nullptr);
     FDriver.reset();
+    FAccessibility.reset();
     FApplication.reset();
     qInstallMessageHandler(messageState.Previous);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class QApplication;
+class TAccessibleWindowFactory;
 class TNativeDriver;
 
 // The exit code of a process that has no display to show its windows on, or lost it.
@@ -35,5 +36,6 @@ private:
     int FQtArgc = 0;
     char* FQtArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> FApplication;
+    std::unique_ptr<TAccessibleWindowFactory> FAccessibility;
     std::unique_ptr<TNativeDriver> FDriver;
 };

@@ -1,6 +1,7 @@
 #include "QtWindows.hpp"
 
 #include "Icon.hpp"
+#include "QtAccessibility.hpp"
 #include "QtFonts.hpp"
 #include "QtImages.hpp"
 
@@ -95,7 +96,7 @@ private:
     QPointer<TPushButton> FButton;
 };
 
-class TFormWidget final : public QWidget
+class TFormWidget final : public TAccessibleWindow
 {
 public:
     explicit TFormWidget(TNativeFormEvents& Events) : FEvents(Events)
@@ -112,6 +113,11 @@ public:
         FWantedFrame = Frame;
         FPlacementPending = true;
         Place(FrameMargins());
+    }
+
+    std::vector<TNativeAccessibleItem> AccessibleItems() const override
+    {
+        return FEvents.NativeAccessibleItems();
     }
 
 protected:
@@ -213,6 +219,7 @@ public:
     void Hide() override { FWidget->hide(); }
     void Invalidate(const TNativeRect& Rect) override { FWidget->update(ToQRect(Rect)); }
     void Repaint(const TNativeRect& Rect) override { FWidget->repaint(ToQRect(Rect)); }
+    void AccessibleItemsChanged() override { AnnounceAccessibleItemsChanged(*FWidget); }
     std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) override
     {
         return std::make_unique<TQtButton>(FWidget.get(), Events);

@@ -112,21 +112,14 @@ class SessionTestCase(unittest.TestCase):
         self.addCleanup(session.__exit__, None, None, None)
         return session
 
-    def start_program(self, session, arguments=(), unprivileged=False, environment=None):
-        """Starts the program in work/, as the unprivileged user when asked and able (as
-        root); the user-specific folders Qt and fontconfig want are made inside the test's
-        folder. session is what the program shows its window on (anything with env());
-        environment adds to or overrides its variables."""
-        program, prefix, owner = PROGRAM, [], None
+    def user_environment(self, session, unprivileged=False):
+        """(command prefix, environment) for a process in work/, as the unprivileged user when
+        asked and able (as root); the user-specific folders Qt and fontconfig want are made
+        inside the test's folder."""
+        prefix, owner = [], None
         if unprivileged and os.geteuid() == 0:
-            # That user may not reach the build tree; a copy keeps the program's file name,
-            # which the application's title comes from.
             self.root.chmod(0o711)
-            copy = self.root / "bin" / Path(PROGRAM).name
-            copy.parent.mkdir()
-            shutil.copy2(PROGRAM, copy)
-            copy.parent.chmod(0o755)
-            program, owner = str(copy), UNPRIVILEGED_ID
+            owner = UNPRIVILEGED_ID
             prefix = ["setpriv", f"--reuid={owner}", f"--regid={owner}", "--clear-groups"]
         home = self.root / "home"
         runtime = self.root / "runtime"
@@ -137,7 +130,23 @@ class SessionTestCase(unittest.TestCase):
         runtime.chmod(0o700)
         env = dict(session.env(), HOME=str(home), XDG_RUNTIME_DIR=str(runtime),
                    XDG_CACHE_HOME=str(home / ".cache"), XDG_CONFIG_HOME=str(home / ".config"))
+        return prefix, env
+
+    def start_program(self, session, arguments=(), unprivileged=False, environment=None):
+        """Starts the program in work/ as user_environment says. session is what the program
+        shows its window on (anything with env()); environment adds to or overrides its
+        variables."""
+        prefix, env = self.user_environment(session, unprivileged)
         env.update(environment or {})
+        program = PROGRAM
+        if prefix:
+            # That user may not reach the build tree; a copy keeps the program's file name,
+            # which the application's title comes from.
+            copy = self.root / "bin" / Path(PROGRAM).name
+            copy.parent.mkdir()
+            shutil.copy2(PROGRAM, copy)
+            copy.parent.chmod(0o755)
+            program = str(copy)
         self.program_log = self.root / "program.log"
         with open(self.program_log, "wb") as log:
             process = subprocess.Popen(prefix + [program, *arguments], cwd=self.workdir,

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Reads and drives an application through AT-SPI, as a screen reader does, and prints what it
+found as JSON. Runs on the session bus of its environment, as the user who runs the
+application (AT-SPI buses take no other).
+
+    atspi_probe.py tree APP              the application's accessible tree
+    atspi_probe.py press APP NAME        does the "press" action of the object named NAME, then
+                                         prints the description changes announced (waits up
+                                         to 5 s for the first, then half a second for more)
+"""
+
+import json
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+WATCH_SECONDS = 5
+
+
+def application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    matches = [app for app in desktop if app is not None and app.name == name]
+    if len(matches) != 1:
+        found = sorted(app.name for app in desktop if app is not None)
+        raise SystemExit(f"expected one application {name!r} on the bus, found {found}")
+    return matches[0]
+
+
+def text_of(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, -1)
+
+
+def extents(node):
+    """[x, y, width, height] on the screen; None for an object without a place (the
+    application)."""
+    try:
+        component = node.queryComponent()
+    except NotImplementedError:
+        return None
+    return list(component.getExtents(pyatspi.DESKTOP_COORDS))
+
+
+def describe(node):
+    try:
+        action = node.queryAction()
+        actions = [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        actions = []
+    return {
+        "role": node.getRoleName(),
+        "name": node.name,
+        "description": node.description,
+        "text": text_of(node),
+        "rect": extents(node),
+        "actions": actions,
+        "children": [describe(child) for child in node if child is not None],
+    }
+
+
+def find(node, name):
+    if node.name == name:
+        return node
+    for child in node:
+        if child is not None and (found := find(child, name)) is not None:
+            return found
+    return None
+
+
+def press(app_name, name):
+    target = find(application(app_name), name)
+    if target is None:
+        raise SystemExit(f"no object named {name!r} in {app_name!r}")
+    action = target.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    if "press" not in names:
+        raise SystemExit(f"{name!r} has no press action, only {names}")
+
+    announced = []
+
+    def on_description(event):
+        if not announced:
+            GLib.timeout_add(500, pyatspi.Registry.stop)
+        announced.append({"name": event.source.name, "description": event.source.description})
+
+    pyatspi.Registry.registerEventListener(on_description,
+                                           "object:property-change:accessible-description")
+    GLib.timeout_add(WATCH_SECONDS * 1000, pyatspi.Registry.stop)
+    if not action.doAction(names.index("press")):
+        raise SystemExit(f"the press action of {name!r} reported failure")
+    pyatspi.Registry.start()
+    return announced
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "tree":
+        result = describe(application(sys.argv[2]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "press":
+        result = press(sys.argv[2], sys.argv[3])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    json.dump(result, sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
