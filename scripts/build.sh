@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: "release" (default) in build/, "asan" in build-asan/.
+# Configures and builds one flavour through its preset in CMakePresets.json:
+#   release (default)  build/        the program, tests and benchmarks
+#   asan               build-asan/   the sanitizer build
+#   fuzz               build-fuzz/   the libFuzzer targets (scripts/fuzz.sh runs them)
+#   ci                 build-ci/     g++ at -O3, as CI tests it
+#   ci-clang, ci-hardened            CI's build-only checks (clang++; Debian's flags, exported first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-release}
 case "$flavour" in
-  release) dir=build; options=() ;;
-  asan) dir=build-asan; options=(-DGRAYLEVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DGRAYLEVEL_BENCH=OFF) ;;
-  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+  release | asan | fuzz | ci | ci-clang | ci-hardened) ;;
+  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened]" >&2; exit 2 ;;
 esac
 
-cmake -S . -B "$dir" -G Ninja "${options[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --preset "$flavour" >/dev/null
+cmake --build --preset "$flavour" -j "$(nproc)"

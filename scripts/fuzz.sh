@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the three readers of stored bytes with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang; the project is fuzz/CMakeLists.txt, built in build-fuzz/).
+# UndefinedBehaviorSanitizer (clang; the fuzz preset, built in build-fuzz/).
 #
 #   scripts/fuzz.sh smoke                    build, then about 60 s per target; fails on any finding
 #   scripts/fuzz.sh long [seconds] [target…] build, then each target for long (default 1800 s),
@@ -29,8 +29,8 @@ usage() {
 }
 
 build_fuzzers() {
-  cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build "$build" -j 2
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j 2
 }
 
 # Writes the 32-bit little-endian value $1 as raw bytes.

@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test in the normal and the sanitizer build.
+# Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
+# sanitizer build, checks that the tree also builds warning-free with clang++ and with Debian's
+# flags, and fuzzes each reader briefly. Each step is one line in the list at the end; the time of
+# each is printed when all are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-for flavour in release asan; do
+# Builds a flavour and runs all its tests.
+build_and_test() {
+  local flavour=$1 dir=$2
   bash scripts/build.sh "$flavour"
-  dir=build; [ "$flavour" = asan ] && dir=build-asan
-  echo "== tests: $flavour"
   ctest --test-dir "$dir" --output-on-failure -j 2 --timeout 600
-done
+}
 
-echo "== fuzz smoke"
-bash scripts/fuzz.sh smoke
+# The tree as a Debian package build compiles it: dpkg-buildflags' hardening and optimisation
+# flags, and no build type of ours on top. CMake reads CXXFLAGS but not CPPFLAGS, so the
+# preprocessor's flags (_FORTIFY_SOURCE) join the compiler's, as debhelper does.
+build_hardened() {
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    bash scripts/build.sh ci-hardened
+}
+
+timings=()
+step() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  timings+=("$(printf '%-28s %4d s' "$name" $((SECONDS - started)))")
+}
+
+step "ci (g++ -O3): build, test" build_and_test ci build-ci
+step "clang++: build" bash scripts/build.sh ci-clang
+step "Debian flags: build" build_hardened
+step "asan: build, test" build_and_test asan build-asan
+step "fuzz: build, smoke" bash scripts/fuzz.sh smoke
+
+echo "== times"
+printf '%s\n' "${timings[@]}"

@@ -122,7 +122,11 @@ TIconImage LoadIconResource(std::string_view Name)
     if (!group)
         throw EResNotFound(Format(Messages::SResNotFound, {Name}));
     const WORD id = IconImageIdFromGroup(*group, Name);
-    const auto image = FindResourceData(RT_ICON, "#" + std::to_string(id));
+    // Icon images are found by number, written as "#<id>". Built by appending: g++ 12 at -O3
+    // warns falsely (-Wrestrict) about the '"#" + std::string' form.
+    std::string imageName(1, '#');
+    imageName += std::to_string(id);
+    const auto image = FindResourceData(RT_ICON, imageName);
     if (!image)
         InvalidIcon(Name);
     return DecodeIconImage(*image, Name);

@@ -2,7 +2,7 @@
 // its embedded resources. Each goes through WinMain and the real message loop, and is judged by
 // what the user sees (the error box's text, the form's pixels) and what is left on disk.
 
-#include "../unit/support/Process.hpp"
+#include "support/Process.hpp"
 
 #include "BitmapImage.hpp"
 #include "Forms.hpp"
