@@ -5,11 +5,14 @@
 #
 #   bench/startup/run.sh [build-dir]       default build-dir: build (configured already)
 #
-# Two measurements: hyperfine (a block of runs per program), and paired_runs.py (the two run back
-# to back, alternating, timed and measured with wait4), whose ratios hold up when the machine's
-# load changes during the run. Results go to <build-dir>/bench/startup/results/: hyperfine.json,
-# pairs.tsv, summary.txt. Targets: graylevel within 1.15 x the floor's time and 1.10 x its
-# memory.
+# Both programs run on a session bus of their own (dbus-launch), twice: with assistive technology
+# off, as on most desktops, and then on (AT-SPI's org.a11y.Status IsEnabled, as a desktop sets it
+# when a screen reader starts), when Qt connects to the accessibility bus and registers there.
+# Each time two measurements: hyperfine (a block of runs per program), and paired_runs.py (the
+# two run back to back, alternating, timed and measured with wait4), whose ratios hold up when
+# the machine's load changes during the run. Results go to
+# <build-dir>/bench/startup/results/{off,on}/: hyperfine.json, pairs.tsv, summary.txt. Targets,
+# both times: graylevel within 1.15 x the floor's time and 1.10 x its memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 here=$(realpath bench/startup)
@@ -57,6 +60,12 @@ export XDG_RUNTIME_DIR=$work/runtime
 HOME=$work openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 wait_until bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+# Without a bus of its own each program would start one through X (D-Bus autolaunch) for
+# itself on the way up, which no desktop session does.
+dbus_launch_output=$(env -u DISPLAY dbus-launch)
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' <<<"$dbus_launch_output")
+pids+=("$(sed -n 's/^DBUS_SESSION_BUS_PID=//p' <<<"$dbus_launch_output")")
+
 # Neither program writes anything on the way up; they start where nothing else lives.
 cd "$work"
 
@@ -66,19 +75,29 @@ for executable in "$program" "$floor"; do
     { echo "run.sh: $executable did not end well after its first paint" >&2; exit 1; }
 done
 
-echo "== time to first paint: hyperfine, $warmup warm-up and $runs measured runs each" \
-  "(Xvfb $DISPLAY, openbox)"
-hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$results/hyperfine.json" \
-  -n graylevel "$program" -n floor "$floor"
+set_accessibility() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+    "variant:boolean:$1" >/dev/null
+}
 
-echo "== time and peak resident memory: $runs pairs, alternating"
-python3 "$here/paired_runs.py" "$runs" "$results/pairs.tsv" graylevel="$program" floor="$floor"
+# measure MODE: both programs, both ways, results in $results/MODE.
+measure() {
+  local mode=$1 out=$results/$1
+  mkdir -p "$out"
+  echo "== accessibility $mode: time to first paint, hyperfine, $warmup warm-up and $runs" \
+    "measured runs each (Xvfb $DISPLAY, openbox)"
+  hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$out/hyperfine.json" \
+    -n graylevel "$program" -n floor "$floor"
 
-python3 - "$results" <<'SUMMARY' | tee "$results/summary.txt"
+  echo "== accessibility $mode: time and peak resident memory, $runs pairs, alternating"
+  python3 "$here/paired_runs.py" "$runs" "$out/pairs.tsv" graylevel="$program" floor="$floor"
+
+  python3 - "$out" "$mode" <<'SUMMARY' | tee "$out/summary.txt"
 import json, statistics, sys
 from pathlib import Path
 
-results = Path(sys.argv[1])
+results, mode = Path(sys.argv[1]), sys.argv[2]
 median = statistics.median
 report = json.loads((results / "hyperfine.json").read_text())
 block = {r["command"]: [t * 1000 for t in r["times"]] for r in report["results"]}
@@ -97,7 +116,7 @@ def verdict(ratio, target):
     return f"{ratio:.3f}  ({'within' if ratio <= target else 'MISSES'} the target of {target:.2f})"
 
 
-print("== summary")
+print(f"== summary, accessibility {mode}")
 for name in ("graylevel", "floor"):
     print(f"{name:9}  hyperfine  {ms(block[name])}")
     print(f"{name:9}  pairs      {ms(paired[name])}")
@@ -110,3 +129,9 @@ print("time, median pair ratio:     graylevel / floor =", verdict(median(pair_ra
 print("peak memory, medians:        graylevel / floor =",
       verdict(median(rss["graylevel"]) / median(rss["floor"]), 1.10))
 SUMMARY
+}
+
+set_accessibility false
+measure off
+set_accessibility true
+measure on

@@ -107,7 +107,7 @@ void TWinControl::InvalidateRect(const TNativeRect& /*Rect*/) {}
 
 void TWinControl::RepaintRect(const TNativeRect& /*Rect*/) {}
 
-void TWinControl::AccessibleDescriptionChanged() {}
+void TWinControl::AccessibleDescriptionChanged(const TControl& /*Control*/) {}
 
 TNativeForm* TWinControl::NativeContainer() const noexcept
 {

@@ -82,7 +82,7 @@ public:
     virtual void InvalidateRect(const TNativeRect& Rect);
     virtual void RepaintRect(const TNativeRect& Rect);
     // A windowless control inside shows something else now.
-    virtual void AccessibleDescriptionChanged();
+    virtual void AccessibleDescriptionChanged(const TControl& Control);
     // The native window windowed controls inside are created in; null when there is none.
     virtual TNativeForm* NativeContainer() const noexcept;
     // The font the controls inside use: their form's, as stored forms expect.

@@ -32,7 +32,7 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner), FPicture(std::make_unique
     FPicture->OnChange = [this](TObject*) {
         Invalidate();
         if (Parent() != nullptr)
-            Parent()->AccessibleDescriptionChanged();
+            Parent()->AccessibleDescriptionChanged(*this);
     };
 }
 

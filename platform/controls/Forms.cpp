@@ -146,10 +146,21 @@ void TForm::RepaintRect(const TNativeRect& Rect)
         FNative->Repaint(Rect);
 }
 
-void TForm::AccessibleDescriptionChanged()
+void TForm::AccessibleDescriptionChanged(const TControl& Control)
 {
-    if (FNative)
-        FNative->AccessibleItemsChanged();
+    if (!FNative)
+        return;
+    // Counted as NativeAccessibleItems lists them: the windowless controls only.
+    int index = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* control = Controls(i);
+        if (control == &Control) {
+            FNative->AccessibleItemChanged(index);
+            return;
+        }
+        if (dynamic_cast<const TWinControl*>(control) == nullptr)
+            ++index;
+    }
 }
 
 void TForm::PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty)

@@ -66,7 +66,7 @@ public:
     void DestroyHandle() noexcept override;
     void InvalidateRect(const TNativeRect& Rect) override;
     void RepaintRect(const TNativeRect& Rect) override;
-    void AccessibleDescriptionChanged() override;
+    void AccessibleDescriptionChanged(const TControl& Control) override;
     TNativeForm* NativeContainer() const noexcept override { return FNative.get(); }
     const TFont* ControlsFont() const noexcept override { return FFont.get(); }
 

@@ -130,9 +130,9 @@ public:
     // In client coordinates: Invalidate schedules, Repaint paints before it returns.
     virtual void Invalidate(const TNativeRect& Rect) = 0;
     virtual void Repaint(const TNativeRect& Rect) = 0;
-    // The windowless controls show something else now; a driver without assistive technology
-    // support has nobody to tell.
-    virtual void AccessibleItemsChanged() {}
+    // The windowless control at Index in NativeAccessibleItems shows something else now; a
+    // driver without assistive technology support has nobody to tell.
+    virtual void AccessibleItemChanged(int /*Index*/) {}
     // A push button inside this window; destroy it before the form.
     virtual std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) = 0;
 };

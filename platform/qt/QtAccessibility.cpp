@@ -175,16 +175,13 @@ TAccessibleWindowFactory::~TAccessibleWindowFactory()
     QAccessible::removeFactory(CreateWindowAccessible);
 }
 
-void AnnounceAccessibleItemsChanged(TAccessibleWindow& Window)
+void AnnounceAccessibleItemChanged(TAccessibleWindow& Window, int Index)
 {
     if (!QAccessible::isActive())
         return;
     auto* window = dynamic_cast<TWindowAccessible*>(QAccessible::queryAccessibleInterface(&Window));
-    if (window == nullptr)
+    if (window == nullptr || Index < 0 || Index >= window->ItemCount())
         return;
-    const int items = window->ItemCount();
-    for (int i = 0; i < items; ++i) {
-        QAccessibleEvent event(window->child(i), QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    QAccessibleEvent event(window->child(Index), QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }

@@ -26,6 +26,7 @@ public:
     TAccessibleWindowFactory& operator=(const TAccessibleWindowFactory&) = delete;
 };
 
-// Tells assistive technology, when any is listening, that the window's controls describe
-// themselves differently now; screen readers keep what they read last until told.
-void AnnounceAccessibleItemsChanged(TAccessibleWindow& Window);
+// Tells assistive technology, when any is listening, that the control at Index in the
+// window's AccessibleItems describes itself differently now; screen readers keep what they read
+// last until told.
+void AnnounceAccessibleItemChanged(TAccessibleWindow& Window, int Index);

@@ -219,7 +219,10 @@ public:
     void Hide() override { FWidget->hide(); }
     void Invalidate(const TNativeRect& Rect) override { FWidget->update(ToQRect(Rect)); }
     void Repaint(const TNativeRect& Rect) override { FWidget->repaint(ToQRect(Rect)); }
-    void AccessibleItemsChanged() override { AnnounceAccessibleItemsChanged(*FWidget); }
+    void AccessibleItemChanged(int Index) override
+    {
+        AnnounceAccessibleItemChanged(*FWidget, Index);
+    }
     std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) override
     {
         return std::make_unique<TQtButton>(FWidget.get(), Events);

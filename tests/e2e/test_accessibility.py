@@ -94,12 +94,6 @@ def summary(node):
             [summary(child) for child in node["children"]])
 
 
-def texts(node):
-    yield from (text for text in (node["name"], node["description"], node["text"]) if text)
-    for child in node["children"]:
-        yield from texts(child)
-
-
 class AccessibilityTest(SessionTestCase):
     def start_with_assistive_technology(self, unprivileged=False):
         self.session = self.start_session()
@@ -155,7 +149,8 @@ class AccessibilityTest(SessionTestCase):
 
         announced = bus.probe("press", APPLICATION, "Button1")
         self.assertResultFile(expected_result_file())
-        self.assertIn({"name": "Image_temp", "description": GRAY}, announced)
+        # Only what changed is announced: a screen reader reads out every announcement.
+        self.assertEqual(announced, [{"name": "Image_temp", "description": GRAY}])
         # Pressing again converts again: the file is rewritten from the next press.
         self.result.write_bytes(bytes(len(expected_result_file())))
         bus.probe("press", APPLICATION, "Button1")
@@ -179,8 +174,9 @@ class AccessibilityTest(SessionTestCase):
             return boxes[0] if boxes else None
 
         node = wait_for(error_box, "the error box on the AT-SPI bus")
-        self.assertIn(node["role"], ("alert", "dialog"))
-        self.assertIn(f"Cannot create file {RESULT_FILE}.", list(texts(node)))
+        self.assertEqual(node["role"], "alert")
+        labels = [child["name"] for child in node["children"] if child["role"] == "label"]
+        self.assertEqual(labels, [f"Cannot create file {RESULT_FILE}."])
         self.assertEqual(self.result.read_bytes(), old_content)
 
         wait_for(lambda: self.session.active_window() == box, "the error box to take the focus")
