@@ -13,7 +13,6 @@
 namespace formc {
 namespace {
 
-constexpr int kIconSize = 32;
 constexpr int kBitCount = 4;
 constexpr std::size_t kColourTableEntries = std::size_t{1} << kBitCount;
 constexpr std::size_t kMaxCharsPerPixel = 4;
@@ -331,6 +330,24 @@ std::vector<std::uint8_t> IconGroup(std::size_t imageSize)
 }
 
 } // namespace
+
+std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fileName)
+{
+    IndexedIcon icon = ReadXpm(text, fileName);
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(std::size_t{kIconSize} * kIconSize * 4);
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            const Rgb& rgb = icon.Palette[icon.Index[y][x]];
+            bool transparent = icon.Transparent[y][x];
+            rgba.push_back(transparent ? 0 : rgb.Red);
+            rgba.push_back(transparent ? 0 : rgb.Green);
+            rgba.push_back(transparent ? 0 : rgb.Blue);
+            rgba.push_back(transparent ? 0 : 0xff);
+        }
+    }
+    return rgba;
+}
 
 IconResources CompileXpmIcon(std::string_view text, std::string_view fileName)
 {

@@ -10,6 +10,9 @@ namespace formc {
 // platform's spelling of a numeric resource id.
 inline constexpr std::uint16_t kIconImageId = 1;
 
+// The one icon is square, this many pixels a side.
+inline constexpr int kIconSize = 32;
+
 struct IconResources
 {
     // RT_ICON: BITMAPINFOHEADER, 16-entry colour table, 4-bit XOR image, 1-bit AND mask.
@@ -21,5 +24,9 @@ struct IconResources
 // Turns a 32 x 32 XPM of at most 16 colours ("c None" marks transparent pixels) into the icon
 // resources of a Windows executable. Throws FormcError "<fileName>:<line>: expected <what>".
 IconResources CompileXpmIcon(std::string_view text, std::string_view fileName);
+
+// The same icon as 8-bit RGBA, rows top first, for desktops that take a PNG; "c None" pixels are
+// transparent black. Throws as CompileXpmIcon does.
+std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fileName);
 
 } // namespace formc
