@@ -1,11 +1,26 @@
-# `cmake --install`: the program, its menu entry and its icon, where desktops look for them under
-# the prefix. The icon goes to pixmaps/ as it is: XPM is read there, and a themed PNG would need a
-# converter at build time for one 32 x 32 picture.
+# `cmake --install`: the program, its manual page, its menu entry, its AppStream description and
+# its icon, where desktops and software centres look for them under the prefix.
 include(GNUInstallDirs)
 
+# Software centres fetch the screenshots from where the project is published; the folder
+# docs/screenshots/ there must serve the README's pictures. The AppStream id is fixed for good
+# once published, so it follows the home's domain, reversed.
+set(GRAYLEVEL_HOMEPAGE_URL "https://graylevel.example.org" CACHE STRING
+    "Where graylevel is published; its docs/screenshots/ serves the README's screenshots")
+set(GRAYLEVEL_APPSTREAM_ID "org.example.graylevel")
+configure_file(${PROJECT_SOURCE_DIR}/resources/graylevel.metainfo.xml.in
+  ${PROJECT_BINARY_DIR}/${GRAYLEVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
+
+graylevel_icon_png(${PROJECT_SOURCE_DIR}/resources/mainicon.xpm
+  ${PROJECT_BINARY_DIR}/graylevel.png TARGET graylevel_icon_png)
+
 install(TARGETS graylevel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/graylevel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/graylevel.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/mainicon.xpm
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps
-  RENAME graylevel.xpm)
+install(FILES ${PROJECT_BINARY_DIR}/${GRAYLEVEL_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_BINARY_DIR}/graylevel.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+# The program embeds the photograph, whose licence asks for its notice to go with it.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/NOTICE.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
