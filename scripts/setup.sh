@@ -9,8 +9,9 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
-  hyperfine util-linux fonts-dejavu-core python3
+  hyperfine util-linux fonts-dejavu-core python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
+  dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
 )
 
 missing=()

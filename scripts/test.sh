@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
 # sanitizer build, checks that the tree also builds warning-free with clang++ and with Debian's
-# flags, and fuzzes each reader briefly. Each step is one line in the list at the end; the time of
+# flags, builds, checks, installs and runs the Debian package, and fuzzes each reader briefly. Each step is one line in the list at the end; the time of
 # each is printed when all are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +36,7 @@ step "ci (g++ -O3): build, test" build_and_test ci build-ci
 step "clang++: build" bash scripts/build.sh ci-clang
 step "Debian flags: build" build_hardened
 step "asan: build, test" build_and_test asan build-asan
+step "Debian package: build, run" bash scripts/package.sh
 step "fuzz: build, smoke" bash scripts/fuzz.sh smoke
 
 echo "== times"
