@@ -92,10 +92,14 @@ class InstalledFilesTest(unittest.TestCase):
         self.assertEqual(rows, read_xpm_rgba(MAIN_ICON.read_text()))
 
     def test_the_appstream_description_launches_the_entry_and_shows_the_readme_screenshots(self):
-        metainfo, = (prefix() / "share/metainfo").glob("*.metainfo.xml")
-        component = ElementTree.parse(metainfo).getroot()
+        # Other packages' descriptions share the folder; ours is the one launching our entry.
+        ours = [(path, component)
+                for path in (prefix() / "share/metainfo").glob("*.metainfo.xml")
+                for component in [ElementTree.parse(path).getroot()]
+                if component.findtext("launchable") == "graylevel.desktop"]
+        self.assertEqual(len(ours), 1, ours)
+        metainfo, component = ours[0]
         self.assertEqual(metainfo.name, component.findtext("id") + ".metainfo.xml")
-        self.assertEqual(component.findtext("launchable"), "graylevel.desktop")
         images = [Path(image.text) for image in component.iter("image")]
         readme = (SOURCE_ROOT / "README.md").read_text()
         self.assertEqual({image.name for image in images},
