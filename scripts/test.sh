@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
 # sanitizer build, checks that the tree also builds warning-free with clang++ and with Debian's
-# flags, builds, checks, installs and runs the Debian package, and fuzzes each reader briefly. Each step is one line in the list at the end; the time of
-# each is printed when all are done.
+# flags, builds, checks, installs and runs the Debian package, and fuzzes each reader briefly.
+# Each step is one line in the list at the end; the time of each is printed when all are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
