@@ -5,13 +5,15 @@
 #   fuzz               build-fuzz/   the libFuzzer targets (scripts/fuzz.sh runs them)
 #   ci                 build-ci/     g++ at -O3, as CI tests it
 #   ci-clang, ci-hardened            CI's build-only checks (clang++; Debian's flags, exported first)
+#   windows            build-windows/       graylevel.exe for 64-bit Windows and its unit tests
+#   windows-i686       build-windows-i686/  graylevel.exe for 32-bit Windows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-release}
 case "$flavour" in
-  release | asan | fuzz | ci | ci-clang | ci-hardened) ;;
-  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened]" >&2; exit 2 ;;
+  release | asan | fuzz | ci | ci-clang | ci-hardened | windows | windows-i686) ;;
+  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened|windows|windows-i686]" >&2; exit 2 ;;
 esac
 
 cmake --preset "$flavour" >/dev/null

@@ -1,12 +1,10 @@
 #include "Streams.hpp"
 
+#include "NativeFile.hpp"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 std::int64_t TStream::Size()
 {
@@ -74,58 +72,32 @@ TFileStream::TFileStream(const String& FileName, WORD Mode)
     const auto fail = [&] { throw EFCreateError(Format(Messages::SFCreateError, {FileName})); };
     if (Mode != fmCreate)
         fail();
-    // Truncation waits until the file is ours alone, so that a file we may not take (held by
-    // another writer, or not writable) keeps its content.
-    FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (FHandle < 0)
+    const std::optional<NativeFile::THandle> handle = NativeFile::CreateExclusive(FileName);
+    if (!handle)
         fail();
-    // Only a regular file has a length to cut: a device such as a full disk stand-in refuses
-    // ftruncate, and its failure belongs to the writes that follow.
-    struct stat info = {};
-    if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0 || ::fstat(FHandle, &info) != 0 ||
-        (S_ISREG(info.st_mode) && ::ftruncate(FHandle, 0) != 0)) {
-        ::close(FHandle);
-        fail();
-    }
+    FHandle = *handle;
 }
 
 TFileStream::~TFileStream()
 {
-    ::close(FHandle);
+    NativeFile::Close(FHandle);
 }
 
 std::size_t TFileStream::Read(void* Buffer, std::size_t Count)
 {
-    std::size_t moved = 0;
-    while (moved < Count) {
-        const ssize_t n = ::read(FHandle, static_cast<char*>(Buffer) + moved, Count - moved);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        moved += static_cast<std::size_t>(n);
-    }
-    return moved;
+    return NativeFile::Read(FHandle, Buffer, Count);
 }
 
 std::size_t TFileStream::Write(const void* Buffer, std::size_t Count)
 {
-    std::size_t moved = 0;
-    while (moved < Count) {
-        const ssize_t n = ::write(FHandle, static_cast<const char*>(Buffer) + moved, Count - moved);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        moved += static_cast<std::size_t>(n);
-    }
-    return moved;
+    return NativeFile::Write(FHandle, Buffer, Count);
 }
 
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
 {
-    const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    return ::lseek(FHandle, static_cast<off_t>(Offset), whence);
+    const NativeFile::TOrigin origin =
+        Origin == TSeekOrigin::soBeginning ? NativeFile::TOrigin::Beginning
+        : Origin == TSeekOrigin::soCurrent ? NativeFile::TOrigin::Current
+                                           : NativeFile::TOrigin::End;
+    return NativeFile::Seek(FHandle, Offset, origin);
 }

@@ -71,5 +71,5 @@ public:
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
 
 private:
-    int FHandle = -1;
+    std::intptr_t FHandle = -1; // the system's handle, see NativeFile.hpp
 };

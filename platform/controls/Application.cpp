@@ -1,10 +1,9 @@
 #include "Forms.hpp"
 #include "Icon.hpp"
+#include "Module.hpp"
 
-#include <array>
 #include <cstdio>
 #include <exception>
-#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -12,15 +11,6 @@ namespace {
 
 constexpr std::size_t MaxTitleLength = 255;
 constexpr std::string_view MainIconName = "MAINICON";
-
-String ExecutableFileName()
-{
-    std::array<char, 4096> path{};
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-        return {};
-    return String(path.data(), static_cast<std::size_t>(length));
-}
 
 bool IsUtf8Continuation(char c)
 {
@@ -39,8 +29,11 @@ String ErrorBoxText(const String& Message)
 String TitleFromFileName(std::string_view FileName)
 {
     std::string_view name = FileName;
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
+    for (std::size_t i = name.size(); i > 0; --i)
+        if (IsPathDelimiter(name[i - 1])) {
+            name.remove_prefix(i);
+            break;
+        }
     if (const auto dot = name.find('.'); dot != std::string_view::npos)
         name = name.substr(0, dot);
     if (name.size() > MaxTitleLength) {

@@ -29,4 +29,18 @@ struct EmbeddedResource
 std::string ResourceSource(std::span<const EmbeddedResource> resources,
                            std::string_view headerInclude);
 
+// A line of a resource script for a resource compiler (windres): the resource NAME of the given
+// kind, its bytes read from File. Kind is a script keyword, "RCDATA" or "ICON" (an .ico file,
+// which the compiler turns into the image and the group).
+struct ScriptResource
+{
+    std::string Name;
+    std::string_view Kind;
+    std::string File;
+};
+
+// Throws FormcError when a file name cannot be written as a script string (a quote, a
+// backslash or a control character in it).
+std::string ResourceScript(std::span<const ScriptResource> resources);
+
 } // namespace formc

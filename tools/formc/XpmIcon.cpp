@@ -329,6 +329,25 @@ std::vector<std::uint8_t> IconGroup(std::size_t imageSize)
     return out.Take();
 }
 
+std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> image)
+{
+    constexpr std::uint32_t imageOffset = 6 + 16; // ICONDIR, one ICONDIRENTRY
+    ByteWriter out;
+    out.U16(0);                                        // idReserved
+    out.U16(1);                                        // idType: icon
+    out.U16(1);                                        // idCount
+    out.U8(kIconSize);                                 // bWidth
+    out.U8(kIconSize);                                 // bHeight
+    out.U8(kColourTableEntries);                       // bColorCount
+    out.U8(0);                                         // bReserved
+    out.U16(1);                                        // wPlanes
+    out.U16(kBitCount);                                // wBitCount
+    out.U32(static_cast<std::uint32_t>(image.size())); // dwBytesInRes
+    out.U32(imageOffset);                              // dwImageOffset
+    out.Bytes(image);
+    return out.Take();
+}
+
 } // namespace
 
 std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fileName)
@@ -355,6 +374,7 @@ IconResources CompileXpmIcon(std::string_view text, std::string_view fileName)
     IconResources resources;
     resources.Image = IconImage(icon);
     resources.Group = IconGroup(resources.Image.size());
+    resources.File = IconFile(resources.Image);
     return resources;
 }
 

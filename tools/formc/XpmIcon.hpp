@@ -19,6 +19,9 @@ struct IconResources
     std::vector<std::uint8_t> Image;
     // RT_GROUP_ICON: GRPICONDIR with one GRPICONDIRENTRY pointing at kIconImageId.
     std::vector<std::uint8_t> Group;
+    // The same image as a .ico file, for a resource compiler: ICONDIR, one ICONDIRENTRY, the
+    // image. The compiler makes RT_ICON and RT_GROUP_ICON of it as above.
+    std::vector<std::uint8_t> File;
 };
 
 // Turns a 32 x 32 XPM of at most 16 colours ("c None" marks transparent pixels) into the icon

@@ -3,7 +3,7 @@
 //
 //   graylevel-formc --resources <dir> [--form <NAME>=<file.dfm>]... [--icon <file.xpm>]
 //                   [--out <file.cpp> [--include <header>] [--depfile <file.d>]]
-//                   [--binary-out <file>]
+//                   [--rc <file.rc> [--depfile <file.d>]] [--binary-out <file>]
 //
 //   --resources   directory that `@bitmap 'name'` references inside the forms are relative to
 //   --form        a form's text description, embedded as the RCDATA resource NAME (e.g. TFORM1)
@@ -11,6 +11,8 @@
 //                 "MAINICON"
 //   --out         the generated C++ source defining ProgramResources()
 //   --include     how that source includes Resources.hpp (default "Resources.hpp")
+//   --rc          instead of a C++ source, a resource script for windres; each form's binary
+//                 stream is written beside it as <file>.<NAME>.bin and the icon as <file>.ico
 //   --depfile     a Makefile rule naming every input read, @bitmap files included, for the build
 //   --binary-out  the binary form stream of the only --form, alone (tests, fuzz seeds)
 //
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,6 +53,7 @@ struct Options
     std::string Include = "Resources.hpp";
     std::optional<fs::path> DepFile;
     std::optional<fs::path> BinaryOut;
+    std::optional<fs::path> Rc;
 };
 
 class UsageError : public std::runtime_error
@@ -96,6 +100,8 @@ Options ParseOptions(int argc, char** argv)
             options.Include = value;
         } else if (option == "--depfile") {
             options.DepFile = value;
+        } else if (option == "--rc") {
+            options.Rc = value;
         } else if (option == "--binary-out") {
             options.BinaryOut = value;
         } else {
@@ -104,12 +110,14 @@ Options ParseOptions(int argc, char** argv)
     }
     if (!options.ResourcesDir)
         throw UsageError("expected --resources <dir>");
-    if (!options.Out && !options.BinaryOut)
-        throw UsageError("expected --out <file.cpp> or --binary-out <file>");
+    if (!options.Out && !options.Rc && !options.BinaryOut)
+        throw UsageError("expected --out <file.cpp>, --rc <file.rc> or --binary-out <file>");
+    if (options.Out && options.Rc)
+        throw UsageError("expected either --out or --rc, not both");
     if (options.BinaryOut && options.Forms.size() != 1)
         throw UsageError("expected exactly one --form with --binary-out");
-    if (options.DepFile && !options.Out)
-        throw UsageError("expected --out with --depfile");
+    if (options.DepFile && !options.Out && !options.Rc)
+        throw UsageError("expected --out or --rc with --depfile");
     return options;
 }
 
@@ -140,11 +148,36 @@ std::string DepFileName(const fs::path& path)
     return escaped;
 }
 
+// Writes each resource's bytes beside the script and returns the script naming them.
+std::string WriteResourceScriptFiles(const fs::path& script,
+                                     std::span<const formc::EmbeddedResource> resources,
+                                     std::span<const std::uint8_t> iconFile)
+{
+    const fs::path stem = fs::absolute(script).lexically_normal().replace_extension();
+    std::vector<formc::ScriptResource> lines;
+    for (const formc::EmbeddedResource& resource : resources) {
+        if (resource.Type != formc::ResourceType::RcData)
+            continue;
+        fs::path file = stem;
+        file += "." + resource.Name + ".bin";
+        formc::WriteFileReplacing(file, resource.Data);
+        lines.push_back({resource.Name, "RCDATA", file.string()});
+    }
+    if (!iconFile.empty()) {
+        fs::path file = stem;
+        file += ".ico";
+        formc::WriteFileReplacing(file, iconFile);
+        lines.push_back({"MAINICON", "ICON", file.string()});
+    }
+    return formc::ResourceScript(lines);
+}
+
 int Run(const Options& options)
 {
     std::vector<formc::EmbeddedResource> resources;
     std::vector<fs::path> inputs;
     std::vector<std::uint8_t> firstStream;
+    std::vector<std::uint8_t> iconFile;
 
     for (const FormInput& form : options.Forms) {
         formc::CompiledForm compiled =
@@ -160,6 +193,7 @@ int Run(const Options& options)
         formc::IconResources icon =
             formc::CompileXpmIcon(ReadText(*options.Icon), options.Icon->string());
         inputs.push_back(*options.Icon);
+        iconFile = std::move(icon.File);
         resources.push_back({formc::ResourceType::Icon, "#" + std::to_string(formc::kIconImageId),
                              std::move(icon.Image)});
         resources.push_back({formc::ResourceType::GroupIcon, "MAINICON", std::move(icon.Group)});
@@ -167,16 +201,18 @@ int Run(const Options& options)
 
     if (options.BinaryOut)
         formc::WriteFileReplacing(*options.BinaryOut, firstStream);
-    if (options.Out) {
+    if (options.Rc)
+        formc::WriteFileReplacing(
+            *options.Rc, Bytes(WriteResourceScriptFiles(*options.Rc, resources, iconFile)));
+    if (options.Out)
         formc::WriteFileReplacing(*options.Out,
                                   Bytes(formc::ResourceSource(resources, options.Include)));
-        if (options.DepFile) {
-            std::string rule = DepFileName(*options.Out) + ":";
-            for (const fs::path& input : inputs)
-                rule += " \\\n  " + DepFileName(input);
-            rule += "\n";
-            formc::WriteFileReplacing(*options.DepFile, Bytes(rule));
-        }
+    if (options.DepFile) {
+        std::string rule = DepFileName(options.Out ? *options.Out : *options.Rc) + ":";
+        for (const fs::path& input : inputs)
+            rule += " \\\n  " + DepFileName(input);
+        rule += "\n";
+        formc::WriteFileReplacing(*options.DepFile, Bytes(rule));
     }
     return 0;
 }

@@ -1,0 +1,64 @@
+# The Windows build, cross-compiled with mingw-w64 (cmake/Toolchain-*-w64-mingw32.cmake). The
+# application and the layer are the same source as on Linux; Win32 replaces Qt and POSIX below
+# the layer's plain interfaces, and the resources are real Windows resources compiled by windres.
+
+enable_language(RC)
+
+# Benchmarks and fuzzing are measured on Linux; the build machine runs neither for Windows.
+set(GRAYLEVEL_BENCH OFF)
+
+# Windows 7 is the oldest system the program is written against.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+# The form compiler runs on the build machine, so it is built there, apart from the program.
+include(ExternalProject)
+set(graylevel_host_tools_dir "${CMAKE_BINARY_DIR}/host-tools")
+set(graylevel_host_formc "${graylevel_host_tools_dir}/graylevel-formc")
+ExternalProject_Add(graylevel_host_tools
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}/tools"
+  BINARY_DIR "${graylevel_host_tools_dir}"
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target graylevel-formc
+  INSTALL_COMMAND ""
+  # The tool's own build decides what is out of date.
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS "${graylevel_host_formc}")
+
+# graylevel_windows_resource_script(<out.rc>): the stored form TFORM1 and the icon MAINICON as a
+# resource script, with the binary form stream and the .ico file it names written beside it.
+function(graylevel_windows_resource_script out_rc)
+  add_custom_command(
+    OUTPUT "${out_rc}"
+    COMMAND "${graylevel_host_formc}"
+            --resources "${PROJECT_SOURCE_DIR}/resources"
+            --form "TFORM1=${PROJECT_SOURCE_DIR}/src/Unit1.dfm"
+            --icon "${PROJECT_SOURCE_DIR}/resources/mainicon.xpm"
+            --rc "${out_rc}"
+            --depfile "${out_rc}.d"
+    DEPENDS graylevel_host_tools "${graylevel_host_formc}"
+            "${PROJECT_SOURCE_DIR}/src/Unit1.dfm"
+            "${PROJECT_SOURCE_DIR}/resources/mainicon.xpm"
+            "${PROJECT_SOURCE_DIR}/resources/flower-100x100.bmp"
+    DEPFILE "${out_rc}.d"
+    COMMENT "Compiling forms and icon into a resource script"
+    VERBATIM)
+endfunction()
+
+# The executable's resources and the table the layer reads them through. An object library,
+# because a static archive would drop the compiled resources: nothing refers to them by symbol.
+macro(graylevel_windows_resources)
+  graylevel_windows_resource_script("${CMAKE_CURRENT_BINARY_DIR}/graylevel.rc")
+  add_library(graylevel_resources OBJECT
+    "${PROJECT_SOURCE_DIR}/platform/win32/Win32Resources.cpp"
+    "${CMAKE_CURRENT_BINARY_DIR}/graylevel.rc")
+  target_link_libraries(graylevel_resources PUBLIC platform_classes PRIVATE graylevel_warnings)
+endmacro()
+
+# graylevel.exe, once platform/win32 has its entry.
+macro(graylevel_windows_program)
+  if(TARGET platform_main)
+    add_executable(graylevel WIN32 src/main.cpp)
+    target_link_libraries(graylevel PRIVATE platform_main graylevel_form graylevel_resources
+      graylevel_warnings)
+  endif()
+endmacro()

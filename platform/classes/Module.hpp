@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The running executable as the operating system names it. Standard types only, as in
+// NativeFile.hpp.
+
+// The full path of the executable file; empty when the system cannot tell.
+std::string ExecutableFileName();
+
+// Whether c separates directories in the system's file names.
+bool IsPathDelimiter(char c) noexcept;

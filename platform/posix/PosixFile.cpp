@@ -1,0 +1,72 @@
+#include "NativeFile.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace NativeFile {
+
+std::optional<THandle> CreateExclusive(const std::string& FileName)
+{
+    // Truncation waits until the file is ours alone, so that a file we may not take (held by
+    // another writer, or not writable) keeps its content.
+    const int descriptor = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return std::nullopt;
+    // Only a regular file has a length to cut: a device such as a full disk stand-in refuses
+    // ftruncate, and its failure belongs to the writes that follow.
+    struct stat info = {};
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &info) != 0 ||
+        (S_ISREG(info.st_mode) && ::ftruncate(descriptor, 0) != 0)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return descriptor;
+}
+
+void Close(THandle Handle) noexcept
+{
+    ::close(static_cast<int>(Handle));
+}
+
+std::size_t Read(THandle Handle, void* Buffer, std::size_t Count)
+{
+    std::size_t moved = 0;
+    while (moved < Count) {
+        const ssize_t n =
+            ::read(static_cast<int>(Handle), static_cast<char*>(Buffer) + moved, Count - moved);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        moved += static_cast<std::size_t>(n);
+    }
+    return moved;
+}
+
+std::size_t Write(THandle Handle, const void* Buffer, std::size_t Count)
+{
+    std::size_t moved = 0;
+    while (moved < Count) {
+        const ssize_t n = ::write(static_cast<int>(Handle),
+                                  static_cast<const char*>(Buffer) + moved, Count - moved);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        moved += static_cast<std::size_t>(n);
+    }
+    return moved;
+}
+
+std::int64_t Seek(THandle Handle, std::int64_t Offset, TOrigin Origin)
+{
+    const int whence = Origin == TOrigin::Beginning ? SEEK_SET
+                       : Origin == TOrigin::Current ? SEEK_CUR
+                                                    : SEEK_END;
+    return ::lseek(static_cast<int>(Handle), static_cast<off_t>(Offset), whence);
+}
+
+} // namespace NativeFile

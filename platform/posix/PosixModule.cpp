@@ -1,0 +1,18 @@
+#include "Module.hpp"
+
+#include <array>
+#include <unistd.h>
+
+std::string ExecutableFileName()
+{
+    std::array<char, 4096> path{};
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    return std::string(path.data(), static_cast<std::size_t>(length));
+}
+
+bool IsPathDelimiter(char c) noexcept
+{
+    return c == '/';
+}
