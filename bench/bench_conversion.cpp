@@ -2,11 +2,11 @@
 #include "Streams.hpp"
 #include "Unit1.h"
 
+#include "support/TempDirectory.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -33,34 +33,9 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path)
 
 // Both benchmarks write the same file name in one fresh directory on the same file system, so
 // they differ only in what runs before and around the write.
-class BenchDirectory
+TestSupport::TempDirectory& Directory()
 {
-public:
-    BenchDirectory() : FPrevious(fs::current_path())
-    {
-        std::string pattern = (fs::temp_directory_path() / "graylevel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-        FPath = pattern;
-        fs::current_path(FPath);
-    }
-    BenchDirectory(const BenchDirectory&) = delete;
-    BenchDirectory& operator=(const BenchDirectory&) = delete;
-    ~BenchDirectory()
-    {
-        std::error_code ignored;
-        fs::current_path(FPrevious, ignored);
-        fs::remove_all(FPath, ignored);
-    }
-
-private:
-    fs::path FPrevious;
-    fs::path FPath;
-};
-
-BenchDirectory& Directory()
-{
-    static BenchDirectory directory;
+    static TestSupport::TempDirectory directory("graylevel-bench-");
     return directory;
 }
 

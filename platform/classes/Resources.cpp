@@ -1,6 +1,7 @@
 #include "Resources.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,9 +23,9 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-void InstallResources(std::span<const TResourceEntry> table)
+std::span<const TResourceEntry> InstallResources(std::span<const TResourceEntry> table)
 {
-    g_Resources = table;
+    return std::exchange(g_Resources, table);
 }
 
 std::optional<std::span<const std::uint8_t>> FindResourceData(std::string_view type,

@@ -22,8 +22,9 @@ inline constexpr std::string_view RT_GROUP_ICON = "GROUP_ICON";
 std::span<const TResourceEntry> ProgramResources();
 
 // The table lookups consult; the process entry installs ProgramResources(), tests install their
-// own. The table must outlive every lookup.
-void InstallResources(std::span<const TResourceEntry> table);
+// own. The table must outlive every lookup. Returns the table it replaces, so that it can be put
+// back.
+std::span<const TResourceEntry> InstallResources(std::span<const TResourceEntry> table);
 
 // Names and types match without regard to ASCII case, as on the original platform.
 // nullopt when absent, including before any table is installed.

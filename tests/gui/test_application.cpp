@@ -1,9 +1,9 @@
 #include "BitmapImage.hpp"
 #include "ExtCtrls.hpp"
 #include "Forms.hpp"
-#include "GuiTestSupport.hpp"
 #include "StdCtrls.hpp"
 #include "Windows.hpp"
+#include "support/GuiTestSupport.hpp"
 
 #include <QApplication>
 #include <QPushButton>

@@ -6,10 +6,12 @@
 
 #include "BitmapImage.hpp"
 #include "Forms.hpp"
-#include "GuiTestSupport.hpp"
 #include "Startup.hpp"
 #include "Unit1.h"
 #include "Windows.hpp"
+#include "support/GuiTestSupport.hpp"
+#include "support/ProcessState.hpp"
+#include "support/TempDirectory.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -226,7 +228,7 @@ protected:
         Form1 = nullptr; // gone with the application at the exit work
     }
 
-    TTemporaryWorkingDirectory FFolder;
+    TestSupport::TempDirectory FFolder;
     TErrorBoxAnswerer FBoxes;
 };
 
@@ -407,7 +409,7 @@ protected:
         Form1 = nullptr; // a form built before the failure went with the exit work
     }
 
-    TTemporaryWorkingDirectory FFolder;
+    TestSupport::TempDirectory FFolder;
     TErrorBoxAnswerer FBoxes;
 };
 
@@ -423,7 +425,7 @@ TEST_P(StartFaultTest, ShowsItsMessageEndsWithAFailureCodeAndLeavesNothingBehind
     ASSERT_TRUE(damaged.has_value()) << "the program has no resource " << row.Name;
     std::vector<TResourceEntry> resources = ProgramResourcesWithout({row.Name});
     resources.push_back({row.Type, row.Name, *damaged});
-    InstallResources(resources);
+    const TestSupport::ScopedResources installed(resources);
 
     const std::size_t controls = Diagnostics::LiveControlCount();
     const std::size_t images = Diagnostics::LiveBitmapImageCount();

@@ -1,7 +1,9 @@
 #include "Forms.hpp"
-#include "GuiTestSupport.hpp"
 #include "Startup.hpp"
 #include "Unit1.h"
+#include "support/GuiTestSupport.hpp"
+#include "support/ProcessState.hpp"
+#include "support/TempDirectory.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -63,7 +65,7 @@ protected:
         return graphic != nullptr && !graphic->Empty();
     }
 
-    TTemporaryWorkingDirectory FFolder;
+    TestSupport::TempDirectory FFolder;
     TErrorBoxAnswerer FBoxes;
     int FClicks = 0;
 };
@@ -110,7 +112,7 @@ TEST_F(ProgramTest, ShowsTheStoredFormAndAMouseClickRunsTheConversion)
 TEST_F(ProgramTest, TheFirstPaintHookRunsOnceAfterTheMainFormFirstPaints)
 {
     int firstPaints = 0;
-    Diagnostics::SetFirstPaintHook([&] { ++firstPaints; });
+    const TestSupport::ScopedFirstPaintHook hook([&] { ++firstPaints; });
     PostToLoop([&] {
         const TOnScreen screen = Find();
         ASSERT_NE(screen.Window, nullptr);
@@ -119,7 +121,6 @@ TEST_F(ProgramTest, TheFirstPaintHookRunsOnceAfterTheMainFormFirstPaints)
         QCoreApplication::processEvents();
     });
     EXPECT_EQ(RunProgram(), 0);
-    Diagnostics::SetFirstPaintHook({});
     EXPECT_EQ(firstPaints, 1);
 }
 
@@ -193,7 +194,7 @@ TEST_F(ProgramTest, AFailedStartShowsTheBoxAndEndsWithAFailureCode)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Missing);
         const std::vector<TResourceEntry> resources = ProgramResourcesWithout({row.Missing});
-        InstallResources(resources);
+        const TestSupport::ScopedResources installed(resources);
         FBoxes.Boxes.clear();
         EXPECT_NE(RunProgram(), 0);
         ASSERT_EQ(FBoxes.Boxes.size(), 1u);

@@ -3,10 +3,11 @@
 
 #include "BitmapImage.hpp"
 #include "Forms.hpp"
-#include "GuiTestSupport.hpp"
 #include "Startup.hpp"
 #include "Unit1.h"
 #include "Windows.hpp"
+#include "support/GuiTestSupport.hpp"
+#include "support/TempDirectory.hpp"
 
 #include <QPushButton>
 #include <QTest>
@@ -71,7 +72,7 @@ protected:
     void SetUp() override { InstallResources(ProgramResources()); }
     void TearDown() override { Form1 = nullptr; }
 
-    TTemporaryWorkingDirectory FFolder;
+    TestSupport::TempDirectory FFolder;
     TErrorBoxAnswerer FBoxes;
 };
 

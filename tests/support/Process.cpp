@@ -1,5 +1,7 @@
 #include "Process.hpp"
 
+#include "TempDirectory.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +24,6 @@ namespace TestSupport {
 namespace {
 
 constexpr uid_t UnprivilegedId = 65534;
-
-fs::path MakeUniqueDirectory(const char* prefix)
-{
-    std::string pattern = (fs::temp_directory_path() / prefix).string() + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
-    return fs::path(pattern);
-}
 
 fs::path FindOnPath(const std::string& program)
 {
@@ -72,19 +66,6 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 } // namespace
 
-TempDirectory::TempDirectory()
-    : FPrevious(fs::current_path()), FPath(MakeUniqueDirectory("graylevel-test-"))
-{
-    fs::current_path(FPath);
-}
-
-TempDirectory::~TempDirectory()
-{
-    std::error_code ignored;
-    fs::current_path(FPrevious, ignored);
-    fs::remove_all(FPath, ignored);
-}
-
 int OpenDescriptorCount()
 {
     int count = 0;
@@ -110,16 +91,8 @@ testing::AssertionResult RunCurrentTestUnprivileged()
 
     // The build tree may sit where the unprivileged user cannot reach, so it runs a copy of
     // this binary from a directory it can enter, working in a directory it owns.
-    const fs::path root = MakeUniqueDirectory("graylevel-unprivileged-");
-    struct Cleanup
-    {
-        fs::path Root;
-        ~Cleanup()
-        {
-            std::error_code ignored;
-            fs::remove_all(Root, ignored);
-        }
-    } cleanup{root};
+    const TemporaryFolder folder("graylevel-unprivileged-");
+    const fs::path& root = folder.Path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const fs::path executable = root / "unit_tests";

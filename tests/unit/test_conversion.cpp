@@ -2,6 +2,8 @@
 #include "support/ExpectRaises.hpp"
 #include "support/FormFixture.hpp"
 #include "support/Process.hpp"
+#include "support/ProcessState.hpp"
+#include "support/TempDirectory.hpp"
 
 #include "BitmapImage.hpp"
 #include "ExtCtrls.hpp"
@@ -77,16 +79,6 @@ protected:
 
     TempDirectory directory;
     std::unique_ptr<TForm1> form = MakeForm();
-};
-
-// Undoes Testing::FailAllocations on every path out of a test.
-struct AllocationFailures
-{
-    AllocationFailures(std::size_t skip, std::size_t count)
-    {
-        Testing::FailAllocations(skip, count);
-    }
-    ~AllocationFailures() { Testing::FailAllocations(0, 0); }
 };
 
 } // namespace
@@ -215,7 +207,7 @@ TEST_F(ConversionTest, SampleBufferExhaustionPropagatesAsBadAlloc)
     const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
     const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
     {
-        AllocationFailures failNext(0, 1);
+        ScopedAllocationFailures failNext(0, 1);
         try {
             Click();
             ADD_FAILURE() << "the click succeeded";

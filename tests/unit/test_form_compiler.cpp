@@ -3,10 +3,12 @@
 #include "TextFormCompiler.hpp"
 #include "XpmIcon.hpp"
 
+#include "support/ProcessState.hpp"
+#include "support/TempDirectory.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -395,7 +397,7 @@ TEST(Resources, FindsByTypeAndNameWithoutRegardToAsciiCase)
         {RT_GROUP_ICON, "MAINICON", group},
         {RT_RCDATA, "\xC3\x89T\xC3\x89", accented}, // "ÉTÉ" in UTF-8
     };
-    InstallResources(table);
+    const TestSupport::ScopedResources installed(table);
 
     struct Lookup
     {
@@ -425,13 +427,13 @@ TEST(Resources, FindsByTypeAndNameWithoutRegardToAsciiCase)
         }
     }
 
-    InstallResources({});
+    const TestSupport::ScopedResources none({});
     EXPECT_FALSE(FindResourceData(RT_RCDATA, "TFORM1").has_value());
 }
 
 TEST(Resources, GeneratedTableHoldsTheCompiledFormAndIcon)
 {
-    InstallResources(ProgramResources());
+    const TestSupport::ScopedResources program(ProgramResources());
     formc::CompiledForm form = formc::CompileTextForm(ReadText(kUnit1), "Unit1.dfm", kResourcesDir);
     formc::IconResources icon = formc::CompileXpmIcon(ReadText(kMainIcon), "mainicon.xpm");
 
@@ -442,35 +444,9 @@ TEST(Resources, GeneratedTableHoldsTheCompiledFormAndIcon)
     EXPECT_EQ(asBytes(FindResourceData(RT_RCDATA, "TForm1")), form.Stream);
     EXPECT_EQ(asBytes(FindResourceData(RT_ICON, "#1")), icon.Image);
     EXPECT_EQ(asBytes(FindResourceData(RT_GROUP_ICON, "MAINICON")), icon.Group);
-    InstallResources({});
 }
 
 // --- The command line ---
-
-class ScratchDir
-{
-public:
-    ScratchDir()
-        : path_(fs::temp_directory_path() /
-                ("formc-" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                 std::to_string(getpid())))
-    {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir()
-    {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string Quoted(const fs::path& path)
 {
@@ -490,7 +466,7 @@ int RunTool(const std::string& arguments, const fs::path& errors)
 
 TEST(FormCompilerTool, WritesTheBinaryStreamOrReportsTheFault)
 {
-    ScratchDir scratch;
+    const TestSupport::TemporaryFolder scratch("formc-");
     const fs::path errors = scratch.Path() / "errors.txt";
     const fs::path binary = scratch.Path() / "Unit1.bin";
 

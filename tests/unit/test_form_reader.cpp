@@ -10,6 +10,8 @@
 
 #include "BitmapImage.hpp"
 
+#include "support/ProcessState.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes StoredFormStream()
 {
-    InstallResources(ProgramResources());
+    const TestSupport::ScopedResources program(ProgramResources());
     const auto data = FindResourceData(RT_RCDATA, "TFORM1");
     if (!data)
         throw std::runtime_error("the program has no TFORM1 resource");
@@ -43,11 +45,9 @@ class StoredForm
 {
 public:
     explicit StoredForm(const Bytes& stream)
-        : FEntries{TResourceEntry{RT_RCDATA, "TFORM1", std::span(stream)}}
+        : FEntries{TResourceEntry{RT_RCDATA, "TFORM1", std::span(stream)}}, FInstalled(FEntries)
     {
-        InstallResources(FEntries);
     }
-    ~StoredForm() { InstallResources(ProgramResources()); }
 
     std::unique_ptr<TForm1> Create()
     {
@@ -58,6 +58,7 @@ public:
 
 private:
     std::vector<TResourceEntry> FEntries;
+    TestSupport::ScopedResources FInstalled;
 };
 
 std::size_t Find(const Bytes& bytes, std::string_view text, std::size_t from = 0)
@@ -365,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormReader, AMissingDescriptionIsReportedByTheClassName)
 {
-    InstallResources({});
+    const TestSupport::ScopedResources none({});
     TForm1 form(nullptr);
     try {
         form.AfterConstruction();
@@ -373,5 +374,4 @@ TEST(FormReader, AMissingDescriptionIsReportedByTheClassName)
     } catch (const EResNotFound& e) {
         EXPECT_EQ(e.Message(), "Resource TForm1 not found");
     }
-    InstallResources(ProgramResources());
 }

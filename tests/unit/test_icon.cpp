@@ -1,6 +1,8 @@
 #include "Icon.hpp"
 #include "Resources.hpp"
 
+#include "support/ProcessState.hpp"
+
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ std::vector<std::uint8_t> ProgramResource(std::string_view type, std::string_vie
 
 TEST(MainIcon, DecodesColoursAndTransparencyTopRowFirst)
 {
-    InstallResources(ProgramResources());
+    const TestSupport::ScopedResources program(ProgramResources());
     const TIconImage icon = LoadIconResource("MAINICON");
     ASSERT_EQ(icon.Rgba.size(), 32u * 32u * 4u);
     using Rgba = std::array<BYTE, 4>;
@@ -77,7 +79,7 @@ TEST(MainIcon, MissingOrDamagedIconsRaiseFixedMessages)
         row.Apply(damagedGroup, damagedImage);
         const TResourceEntry table[] = {{RT_GROUP_ICON, "MAINICON", damagedGroup},
                                         {RT_ICON, "#1", damagedImage}};
-        InstallResources(table);
+        const TestSupport::ScopedResources installed(table);
         try {
             LoadIconResource("MAINICON");
             ADD_FAILURE() << "no exception";
@@ -87,12 +89,11 @@ TEST(MainIcon, MissingOrDamagedIconsRaiseFixedMessages)
     }
 
     const TResourceEntry noGroup[] = {{RT_ICON, "#1", image}};
-    InstallResources(noGroup);
+    const TestSupport::ScopedResources installed(noGroup);
     try {
         LoadIconResource("MAINICON");
         ADD_FAILURE() << "no exception";
     } catch (const EResNotFound& e) {
         EXPECT_EQ(e.Message(), "Resource MAINICON not found");
     }
-    InstallResources(ProgramResources());
 }

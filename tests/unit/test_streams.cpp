@@ -1,6 +1,7 @@
 #include "support/BmpBytes.hpp"
 #include "support/ExpectRaises.hpp"
 #include "support/Process.hpp"
+#include "support/TempDirectory.hpp"
 
 #include "Streams.hpp"
 #include "SysUtils.hpp"

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
-#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -62,19 +61,3 @@ void PressKey(QWidget* Window, int Key, Qt::KeyboardModifiers Modifiers = Qt::No
 
 // The program's embedded resources less those named, for start-up failures.
 std::vector<TResourceEntry> ProgramResourcesWithout(std::initializer_list<std::string_view> Names);
-
-// A fresh folder that is the working directory while the object lives.
-class TTemporaryWorkingDirectory
-{
-public:
-    TTemporaryWorkingDirectory();
-    ~TTemporaryWorkingDirectory();
-    TTemporaryWorkingDirectory(const TTemporaryWorkingDirectory&) = delete;
-    TTemporaryWorkingDirectory& operator=(const TTemporaryWorkingDirectory&) = delete;
-
-    const std::filesystem::path& Path() const noexcept { return FPath; }
-
-private:
-    std::filesystem::path FPrevious;
-    std::filesystem::path FPath;
-};

@@ -107,20 +107,3 @@ std::vector<TResourceEntry> ProgramResourcesWithout(std::initializer_list<std::s
             kept.push_back(entry);
     return kept;
 }
-
-TTemporaryWorkingDirectory::TTemporaryWorkingDirectory()
-    : FPrevious(std::filesystem::current_path())
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "gui_tests.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    FPath = pattern;
-    std::filesystem::current_path(FPath);
-}
-
-TTemporaryWorkingDirectory::~TTemporaryWorkingDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(FPrevious, ignored);
-    std::filesystem::remove_all(FPath, ignored);
-}

@@ -1,0 +1,41 @@
+#include "TempDirectory.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace TestSupport {
+
+TemporaryFolder::TemporaryFolder(std::string_view Prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / Prefix).string();
+    pattern += "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    FPath = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+}
+
+// Members go after the destructor's body, so the process has left the folder before it is removed.
+TempDirectory::TempDirectory(std::string_view Prefix)
+    : FPrevious(fs::current_path()), FFolder(Prefix)
+{
+    fs::current_path(FFolder.Path());
+}
+
+TempDirectory::~TempDirectory()
+{
+    std::error_code ignored;
+    fs::current_path(FPrevious, ignored);
+}
+
+} // namespace TestSupport
