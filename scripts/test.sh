@@ -14,8 +14,9 @@ build_and_test() {
   ctest --test-dir "$dir" --output-on-failure -j 2 --timeout 600
 }
 
-# The tree as a Debian package build compiles it: dpkg-buildflags' hardening and optimisation
-# flags, and no build type of ours on top. CMake reads CXXFLAGS but not CPPFLAGS, so the
+# The program as a Debian package build compiles it (dpkg-buildflags' hardening and optimisation
+# flags, no build type of ours on top), but with warnings as errors, which a package build
+# rightly does not make them. The tests are compiled by the other builds. CMake reads CXXFLAGS but not CPPFLAGS, so the
 # preprocessor's flags (_FORTIFY_SOURCE) join the compiler's, as debhelper does.
 build_hardened() {
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
