@@ -6,6 +6,7 @@
 #include <exception>
 
 TApplication* Application = nullptr;
+int CmdShow = ShowCommandDefault;
 
 namespace {
 
@@ -78,6 +79,10 @@ void TApplication::Run()
 {
     if (FMainForm == nullptr)
         return;
+    if (CmdShow == ShowCommandMaximized)
+        FMainForm->SetWindowState(TNativeShowState::Maximized);
+    else if (CmdShow == ShowCommandMinimizedInactive)
+        FMainForm->SetWindowState(TNativeShowState::Minimized);
     FMainForm->Show();
     if (FTerminated)
         return;

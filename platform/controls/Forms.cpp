@@ -72,7 +72,7 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 void TForm::Show()
 {
     CreateHandle();
-    FNative->Show();
+    FNative->Show(FWindowState);
     FVisible = true;
 }
 

@@ -50,6 +50,10 @@ public:
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
+    // How Show puts the form on screen; the application sets its main form's from CmdShow.
+    TNativeShowState WindowState() const noexcept { return FWindowState; }
+    void SetWindowState(TNativeShowState Value) noexcept { FWindowState = Value; }
+
     bool Visible() const noexcept { return FVisible; }
     // Creates the native windows on first use; EOSError (SNoWindowSystem) without a window
     // system.
@@ -86,6 +90,7 @@ private:
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     std::unique_ptr<TNativeForm> FNative;
+    TNativeShowState FWindowState = TNativeShowState::Normal;
     bool FVisible = false;
     bool FActivated = false;
     bool FPainted = false;
@@ -161,6 +166,15 @@ private:
 
 // Created by the process entry before the main routine runs; null in window-less use.
 extern TApplication* Application;
+
+// The show command the process was started with, in the platform's numbering; the process entry
+// sets it before the main routine runs. Run shows the main form maximised for
+// ShowCommandMaximized and minimises the application for ShowCommandMinimizedInactive, the two
+// that a shortcut's "Run" setting produces; any other shows it normally.
+inline constexpr int ShowCommandDefault = 10;
+inline constexpr int ShowCommandMaximized = 3;
+inline constexpr int ShowCommandMinimizedInactive = 7;
+extern int CmdShow;
 
 template <class T> void TApplication::CreateForm(T** Reference)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SysUtils.hpp"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +11,8 @@ struct TIconImage;
 
 // The window system as the layer sees it: a few plain types, so that forms and controls compile
 // and work without it (unit tests, fuzzing) and only one corner of the tree knows the toolkit.
+// Standard headers only: the Windows driver includes this next to <windows.h>, whose names
+// (DWORD, BITMAPINFOHEADER) collide with the layer's.
 // Native windows exist only while a form is on screen; the layer creates them lazily.
 
 // Pixels, left/top inclusive.
@@ -34,9 +34,9 @@ TNativeRect IntersectRect(const TNativeRect& A, const TNativeRect& B) noexcept;
 
 struct TNativeColor
 {
-    BYTE Red = 0;
-    BYTE Green = 0;
-    BYTE Blue = 0;
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
     friend bool operator==(const TNativeColor&, const TNativeColor&) = default;
 };
 
@@ -116,6 +116,15 @@ public:
     virtual void SetFocus() = 0;
 };
 
+// How a form first appears. Minimized minimises the application as a whole where the window
+// system has one (Windows: the window carrying the taskbar button), otherwise the form.
+enum class TNativeShowState
+{
+    Normal,
+    Maximized,
+    Minimized,
+};
+
 class TNativeForm
 {
 public:
@@ -125,7 +134,7 @@ public:
     virtual void SetFrameBounds(const TNativeRect& Frame) = 0;
     virtual void SetCaption(const std::string& Caption) = 0;
     virtual void SetIcon(const TIconImage& Icon) = 0;
-    virtual void Show() = 0;
+    virtual void Show(TNativeShowState State) = 0;
     virtual void Hide() = 0;
     // In client coordinates: Invalidate schedules, Repaint paints before it returns.
     virtual void Invalidate(const TNativeRect& Rect) = 0;

@@ -4,7 +4,13 @@
 
 // The linker's name for the executable's first byte: the module's own handle, as the original
 // platform hands it to WinMain.
+#ifdef _WIN32
+extern "C" const char __ImageBase;
+#define GRAYLEVEL_MODULE_START __ImageBase
+#else
 extern "C" const char __ehdr_start;
+#define GRAYLEVEL_MODULE_START __ehdr_start
+#endif
 
 std::string CommandLineAfterProgramName(int argc, const char* const* argv)
 {
@@ -28,7 +34,7 @@ std::string CommandLineAfterProgramName(int argc, const char* const* argv)
     return line;
 }
 
-int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine)
+int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine, int ShowCommand)
 {
     // The exit work, on every path: the application takes its forms and their components
     // along; the screen goes last.
@@ -48,6 +54,8 @@ int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine)
     Application = new TApplication(nullptr);
     Screen = new TScreen(nullptr);
 
-    auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&__ehdr_start));
-    return WinMainFunction(instance, nullptr, CommandLine.data(), SW_SHOWDEFAULT);
+    CmdShow = ShowCommand;
+
+    auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&GRAYLEVEL_MODULE_START));
+    return WinMainFunction(instance, nullptr, CommandLine.data(), ShowCommand);
 }

@@ -10,8 +10,9 @@ using TWinMainFunction = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 // or holds a space or a double quote is quoted, its quotes and backslashes escaped.
 std::string CommandLineAfterProgramName(int argc, const char* const* argv);
 
-// Creates Application and Screen, calls WinMain, then does the exit work: destroys what the
-// application owns (its forms and their components) and frees the application and the screen.
-// Returns WinMain's result. The window system (if any) and the resources are set up by the
-// caller and stay.
-int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine);
+// Creates Application and Screen, sets CmdShow, calls WinMain with ShowCommand, then does the
+// exit work: destroys what the application owns (its forms and their components) and frees the
+// application and the screen. Returns WinMain's result. The window system (if any) and the
+// resources are set up by the caller and stay.
+int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine,
+               int ShowCommand = SW_SHOWDEFAULT);

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,8 +106,8 @@ public:
             break;
         }
         const QColor color = palette.color(QPalette::Active, role);
-        return {static_cast<BYTE>(color.red()), static_cast<BYTE>(color.green()),
-                static_cast<BYTE>(color.blue())};
+        return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+                static_cast<std::uint8_t>(color.blue())};
     }
 
 private:

@@ -211,9 +211,19 @@ public:
         FWidget->setWindowTitle(QString::fromUtf8(Caption));
     }
     void SetIcon(const TIconImage& Icon) override { FWidget->setWindowIcon(IconFromImage(Icon)); }
-    void Show() override
+    void Show(TNativeShowState State) override
     {
-        FWidget->show();
+        switch (State) {
+        case TNativeShowState::Normal:
+            FWidget->show();
+            break;
+        case TNativeShowState::Maximized:
+            FWidget->showMaximized();
+            break;
+        case TNativeShowState::Minimized:
+            FWidget->showMinimized();
+            return;
+        }
         FWidget->activateWindow();
     }
     void Hide() override { FWidget->hide(); }

@@ -1,0 +1,315 @@
+#include "Win32Session.hpp"
+
+#include "LayerBridge.hpp"
+#include "NativeDriver.hpp"
+#include "Win32Handles.hpp"
+#include "Win32Windows.hpp"
+
+#include <windows.h>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
+// Wakes the loop for a call queued by Post.
+constexpr UINT WM_RUN_POSTED = WM_APP + 1;
+
+// Every enabled, visible top-level window of this thread is disabled until the scope ends, so
+// that a modal box is modal for the whole application, not only for its owner.
+class TDisabledWindows
+{
+public:
+    TDisabledWindows()
+    {
+        ::EnumThreadWindows(::GetCurrentThreadId(), &TDisabledWindows::Visit,
+                            reinterpret_cast<LPARAM>(this));
+        for (HWND window : FWindows)
+            ::EnableWindow(window, FALSE);
+    }
+    ~TDisabledWindows()
+    {
+        for (HWND window : FWindows)
+            if (::IsWindow(window))
+                ::EnableWindow(window, TRUE);
+    }
+    TDisabledWindows(const TDisabledWindows&) = delete;
+    TDisabledWindows& operator=(const TDisabledWindows&) = delete;
+
+private:
+    static BOOL CALLBACK Visit(HWND Window, LPARAM Self)
+    {
+        if (::IsWindowVisible(Window) && ::IsWindowEnabled(Window))
+            reinterpret_cast<TDisabledWindows*>(Self)->FWindows.push_back(Window);
+        return TRUE;
+    }
+
+    std::vector<HWND> FWindows;
+};
+
+class TWin32Driver final : public TNativeDriver
+{
+public:
+    explicit TWin32Driver(HINSTANCE Instance) : FInstance(Instance)
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &TWin32Driver::ApplicationWindowProc;
+        windowClass.hInstance = Instance;
+        // The taskbar button shows the executable's own icon.
+        windowClass.hIcon = ::LoadIconW(Instance, L"MAINICON");
+        windowClass.lpszClassName = ApplicationWindowClass;
+        if (::RegisterClassExW(&windowClass) == 0)
+            RaiseLastWin32Error();
+        try {
+            RegisterFormWindowClass(Instance);
+            try {
+                CreateApplicationWindow();
+            } catch (...) {
+                UnregisterFormWindowClass(Instance);
+                throw;
+            }
+        } catch (...) {
+            ::UnregisterClassW(ApplicationWindowClass, Instance);
+            throw;
+        }
+    }
+
+    ~TWin32Driver() override
+    {
+        ::DestroyWindow(FApplicationWindow);
+        UnregisterFormWindowClass(FInstance);
+        ::UnregisterClassW(ApplicationWindowClass, FInstance);
+    }
+
+    TWin32Driver(const TWin32Driver&) = delete;
+    TWin32Driver& operator=(const TWin32Driver&) = delete;
+
+    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events) override
+    {
+        return CreateWin32Form(FInstance, FApplicationWindow, Events);
+    }
+
+    void RunMessageLoop() override
+    {
+        bool quit = false;
+        struct TLoopLevel
+        {
+            bool*& Current;
+            bool* Outer;
+            ~TLoopLevel() { Current = Outer; }
+        } level{FQuit, std::exchange(FQuit, &quit)};
+
+        MSG message{};
+        while (!quit) {
+            const BOOL result = ::GetMessageW(&message, nullptr, 0, 0);
+            if (result == -1)
+                RaiseLastWin32Error();
+            if (result == 0) {
+                // WM_QUIT ends every loop level, not only this one.
+                ::PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+
+    void QuitMessageLoop() override
+    {
+        if (FQuit == nullptr)
+            return;
+        *FQuit = true;
+        // Wakes a loop that is waiting, so that it sees the request.
+        ::PostMessageW(FApplicationWindow, WM_NULL, 0, 0);
+    }
+
+    void Post(std::function<void()> Call) override
+    {
+        FPosted.push_back(std::move(Call));
+        if (!::PostMessageW(FApplicationWindow, WM_RUN_POSTED, 0, 0)) {
+            FPosted.pop_back();
+            RaiseLastWin32Error();
+        }
+    }
+
+    void ShowErrorBox(const std::string& Caption, const std::string& Text) override
+    {
+        const std::wstring caption = WideFromUtf8(Caption);
+        const std::wstring text = WideFromUtf8(Text);
+        HWND previousWindow = ::GetActiveWindow();
+        HWND previousFocus = ::GetFocus();
+        int result = 0;
+        {
+            const TDisabledWindows disabled;
+            // Owned by the application window, which always exists, so the box works before
+            // any form does; the owner is disabled by the box itself.
+            result = ::MessageBoxW(FApplicationWindow, text.c_str(), caption.c_str(),
+                                   MB_OK | MB_ICONERROR);
+        }
+        if (previousWindow != nullptr && ::IsWindow(previousWindow) &&
+            ::IsWindowVisible(previousWindow)) {
+            ::SetForegroundWindow(previousWindow);
+            ::SetActiveWindow(previousWindow);
+        }
+        if (previousFocus != nullptr && ::IsWindow(previousFocus))
+            ::SetFocus(previousFocus);
+        if (result == 0)
+            RaiseLastWin32Error();
+    }
+
+    void CancelMouseCapture() override { ::ReleaseCapture(); }
+
+    int PixelsPerInch() override
+    {
+        const TScreenDC screen;
+        return ::GetDeviceCaps(screen.Get(), LOGPIXELSY);
+    }
+
+    int TextHeight(const TNativeFont& Font, const std::string& Text) override
+    {
+        const TScreenDC screen;
+        const TFontHandle font = CreateNativeFont(Font);
+        const TSelection selected(screen.Get(), font.get());
+        const std::wstring text = WideFromUtf8(Text);
+        SIZE size{};
+        if (!::GetTextExtentPoint32W(screen.Get(), text.c_str(), static_cast<int>(text.size()),
+                                     &size))
+            RaiseOutOfResources();
+        return size.cy;
+    }
+
+    TNativeColor SystemColor(int Index) override
+    {
+        const COLORREF color = ::GetSysColor(Index);
+        return {GetRValue(color), GetGValue(color), GetBValue(color)};
+    }
+
+private:
+    void CreateApplicationWindow()
+    {
+        const std::wstring title = WideFromUtf8(ApplicationTitle());
+        // Zero-sized in the middle of the screen: present for the taskbar, invisible on it.
+        // (Wine maps it as a 1 x 1 window that the X window manager frames; placed off the
+        // desktop it would stay unmapped, but the forms it owns would then be transient for a
+        // window the manager does not know, and would not get the focus when they appear.)
+        const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+        const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+        FApplicationWindow = ::CreateWindowExW(
+            0, ApplicationWindowClass, title.c_str(),
+            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
+            nullptr, nullptr, FInstance, this);
+        if (FApplicationWindow == nullptr)
+            RaiseLastWin32Error();
+    }
+
+    static LRESULT CALLBACK ApplicationWindowProc(HWND Window, UINT Message, WPARAM WParam,
+                                                  LPARAM LParam)
+    {
+        if (Message == WM_NCCREATE) {
+            const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(LParam);
+            ::SetWindowLongPtrW(Window, GWLP_USERDATA,
+                                reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        }
+        auto* driver = reinterpret_cast<TWin32Driver*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+        if (driver == nullptr)
+            return ::DefWindowProcW(Window, Message, WParam, LParam);
+        try {
+            return driver->HandleApplicationMessage(Window, Message, WParam, LParam);
+        } catch (...) {
+            ReportEventException();
+            return 0;
+        }
+    }
+
+    LRESULT HandleApplicationMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+    {
+        switch (Message) {
+        case WM_RUN_POSTED:
+            RunOnePosted();
+            return 0;
+        case WM_SHOW_APPLICATION:
+            if (!::IsWindowVisible(Window))
+                ::ShowWindow(Window, SW_SHOWNOACTIVATE);
+            return 0;
+        case WM_MINIMIZE_APPLICATION:
+            FHiddenWhileMinimized = reinterpret_cast<HWND>(LParam);
+            ::ShowWindow(Window, SW_SHOWMINNOACTIVE);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((WParam & 0xFFF0) == SC_RESTORE && ::IsIconic(Window)) {
+                const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
+                RestoreHiddenForm();
+                return result;
+            }
+            return ::DefWindowProcW(Window, Message, WParam, LParam);
+        case WM_CLOSE:
+            // Closing the taskbar button closes the form it stands for.
+            if (HWND form = ::GetLastActivePopup(Window); form != Window)
+                ::PostMessageW(form, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            return ::DefWindowProcW(Window, Message, WParam, LParam);
+        }
+    }
+
+    void RunOnePosted()
+    {
+        if (FPosted.empty())
+            return;
+        const std::function<void()> call = std::move(FPosted.front());
+        FPosted.pop_front();
+        call();
+    }
+
+    void RestoreHiddenForm()
+    {
+        HWND form = std::exchange(FHiddenWhileMinimized, nullptr);
+        if (form != nullptr && ::IsWindow(form)) {
+            ::ShowWindow(form, SW_SHOWNORMAL);
+            ::SetForegroundWindow(form);
+        }
+    }
+
+    HINSTANCE FInstance;
+    HWND FApplicationWindow = nullptr;
+    HWND FHiddenWhileMinimized = nullptr;
+    bool* FQuit = nullptr;
+    std::deque<std::function<void()>> FPosted;
+};
+
+// The forms are laid out once, at load, for the screen's logical density (the layer measures
+// it and "0" in the form's font); declared system DPI aware, the program is told that density
+// and draws its own pixels instead of being stretched by the system. It does not follow a
+// window to a monitor of another density, so it claims no more than system awareness.
+void DeclareDpiAwareness()
+{
+    ::SetProcessDPIAware();
+}
+
+} // namespace
+
+TWin32Session::TWin32Session()
+{
+    DeclareDpiAwareness();
+    FDriver = std::make_unique<TWin32Driver>(::GetModuleHandleW(nullptr));
+    InstallNativeDriver(FDriver.get());
+}
+
+TWin32Session::~TWin32Session()
+{
+    InstallNativeDriver(nullptr);
+    FDriver.reset();
+}
+
+int StartupShowCommand()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    ::GetStartupInfoW(&startup);
+    if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0)
+        return startup.wShowWindow;
+    return SW_SHOWDEFAULT;
+}

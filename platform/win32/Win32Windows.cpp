@@ -1,0 +1,419 @@
+#include "Win32Windows.hpp"
+
+#include "LayerBridge.hpp"
+#include "Win32Handles.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t FormWindowClass[] = L"TFormWindow";
+
+RECT ToRECT(const TNativeRect& Rect)
+{
+    const auto clamp = [](std::int64_t value) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+    };
+    return {Rect.Left, Rect.Top, clamp(Rect.Right()), clamp(Rect.Bottom())};
+}
+
+TNativeRect FromRECT(const RECT& Rect)
+{
+    return {Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top};
+}
+
+// The device context's state comes back as it was, clipping included.
+class TSavedDC
+{
+public:
+    explicit TSavedDC(HDC DC) : FDC(DC), FSaved(::SaveDC(DC)) {}
+    ~TSavedDC()
+    {
+        if (FSaved != 0)
+            ::RestoreDC(FDC, FSaved);
+    }
+    TSavedDC(const TSavedDC&) = delete;
+    TSavedDC& operator=(const TSavedDC&) = delete;
+
+private:
+    HDC FDC;
+    int FSaved;
+};
+
+class TWin32Canvas final : public TNativeCanvas
+{
+public:
+    explicit TWin32Canvas(HDC DC) : FDC(DC) {}
+
+    void FillRect(const TNativeRect& Rect, TNativeColor Color) override
+    {
+        const TBrushHandle brush(::CreateSolidBrush(RGB(Color.Red, Color.Green, Color.Blue)));
+        if (!brush)
+            RaiseOutOfResources();
+        const RECT rect = ToRECT(Rect);
+        ::FillRect(FDC, &rect, brush.get());
+    }
+
+    void DrawImage(int X, int Y, const TDeviceIndependentImage& Image,
+                   const TNativeRect& Clip) override
+    {
+        std::array<std::uint8_t, 256 * 4> table{};
+        const TDibPixels pixels = DibPixelsOf(Image, table);
+
+        struct
+        {
+            BITMAPINFOHEADER Header;
+            RGBQUAD Colors[256];
+        } info{};
+        info.Header.biSize = sizeof(BITMAPINFOHEADER);
+        info.Header.biWidth = pixels.Width;
+        info.Header.biHeight = pixels.Height; // positive: rows bottom first, as stored
+        info.Header.biPlanes = 1;
+        info.Header.biBitCount = static_cast<WORD>(pixels.BitCount);
+        info.Header.biCompression = BI_RGB;
+        if (!pixels.ColorTable.empty()) {
+            info.Header.biClrUsed = 256;
+            std::memcpy(info.Colors, pixels.ColorTable.data(), sizeof(info.Colors));
+        }
+
+        const TSavedDC saved(FDC);
+        const RECT clip = ToRECT(Clip);
+        ::IntersectClipRect(FDC, clip.left, clip.top, clip.right, clip.bottom);
+        ::SetDIBitsToDevice(FDC, X, Y, static_cast<DWORD>(pixels.Width),
+                            static_cast<DWORD>(pixels.Height), 0, 0, 0,
+                            static_cast<UINT>(pixels.Height), pixels.Bits.data(),
+                            reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    }
+
+private:
+    HDC FDC;
+};
+
+// A GDI icon from the layer's 32 x 32 RGBA pixels: colour with alpha, and the mask that
+// systems without alpha use (a set bit lets the background through).
+TIconHandle IconFromRgba(std::span<const std::uint8_t> Rgba)
+{
+    constexpr int side = IconSide;
+    std::vector<std::uint8_t> bgra(Rgba.size());
+    std::array<std::uint8_t, side * side / 8> mask{};
+    for (std::size_t i = 0; i < std::size_t{side} * side; ++i) {
+        bgra[i * 4 + 0] = Rgba[i * 4 + 2];
+        bgra[i * 4 + 1] = Rgba[i * 4 + 1];
+        bgra[i * 4 + 2] = Rgba[i * 4 + 0];
+        bgra[i * 4 + 3] = Rgba[i * 4 + 3];
+        if (Rgba[i * 4 + 3] == 0)
+            mask[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    }
+    const TBitmapHandle color(::CreateBitmap(side, side, 1, 32, bgra.data()));
+    const TBitmapHandle monochrome(::CreateBitmap(side, side, 1, 1, mask.data()));
+    if (!color || !monochrome)
+        RaiseOutOfResources();
+    ICONINFO description{};
+    description.fIcon = TRUE;
+    description.hbmMask = monochrome.get();
+    description.hbmColor = color.get();
+    // The icon keeps copies of both bitmaps.
+    TIconHandle icon(::CreateIconIndirect(&description));
+    if (!icon)
+        RaiseLastWin32Error();
+    return icon;
+}
+
+class TWin32Button final : public TNativeButton
+{
+public:
+    TWin32Button(HINSTANCE Instance, HWND Parent, int Id, TNativeButtonEvents& Events)
+        : FEvents(Events)
+    {
+        FWindow = ::CreateWindowExW(0, L"BUTTON", L"",
+                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+                                    0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+                                    Instance, nullptr);
+        if (FWindow == nullptr)
+            RaiseLastWin32Error();
+        ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        FButtonProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+            FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWin32Button::WindowProc)));
+    }
+
+    ~TWin32Button() override
+    {
+        // The parent's destruction takes its children along; the handle may be gone already.
+        if (::IsWindow(FWindow) && Owns(FWindow)) {
+            ::SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FButtonProc));
+            ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+            ::DestroyWindow(FWindow);
+        }
+    }
+
+    TWin32Button(const TWin32Button&) = delete;
+    TWin32Button& operator=(const TWin32Button&) = delete;
+
+    void SetBounds(const TNativeRect& Bounds) override
+    {
+        ::MoveWindow(FWindow, Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height, TRUE);
+    }
+
+    void SetCaption(const std::string& Caption) override
+    {
+        if (!::SetWindowTextW(FWindow, WideFromUtf8(Caption).c_str()))
+            RaiseLastWin32Error();
+    }
+
+    void SetFont(const TNativeFont& Font) override
+    {
+        TFontHandle font = CreateNativeFont(Font);
+        ::SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+        // The button no longer draws with the old font, which can go now.
+        FFont = std::move(font);
+    }
+
+    void SetFocus() override { ::SetFocus(FWindow); }
+
+    // For the parent's WM_COMMAND: the button behind a child window, if it is one of ours.
+    static TWin32Button* FromWindow(HWND Window)
+    {
+        if (Window == nullptr || !Owns(Window))
+            return nullptr;
+        return reinterpret_cast<TWin32Button*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+    }
+
+    void Clicked() noexcept { FEvents.NativeClicked(); }
+
+private:
+    static bool Owns(HWND Window)
+    {
+        return ::GetWindowLongPtrW(Window, GWLP_WNDPROC) ==
+               reinterpret_cast<LONG_PTR>(&TWin32Button::WindowProc);
+    }
+
+    // A plain window has no dialog manager to turn Enter into a click of the focused button;
+    // the button does it itself, on the key going down, as the dialog manager would.
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+    {
+        auto* button = reinterpret_cast<TWin32Button*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+        if (Message == WM_KEYDOWN && WParam == VK_RETURN && ::IsWindowEnabled(Window)) {
+            button->Clicked();
+            return 0;
+        }
+        // Enter's character would otherwise reach the button as a beep.
+        if (Message == WM_CHAR && WParam == L'\r')
+            return 0;
+        return ::CallWindowProcW(button->FButtonProc, Window, Message, WParam, LParam);
+    }
+
+    TNativeButtonEvents& FEvents;
+    HWND FWindow = nullptr;
+    WNDPROC FButtonProc = nullptr;
+    TFontHandle FFont;
+};
+
+class TWin32Form final : public TNativeForm
+{
+public:
+    TWin32Form(HINSTANCE Instance, HWND ApplicationWindow, TNativeFormEvents& Events)
+        : FInstance(Instance), FApplicationWindow(ApplicationWindow), FEvents(Events)
+    {
+        FWindow = ::CreateWindowExW(0, FormWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    ApplicationWindow, nullptr, Instance, this);
+        if (FWindow == nullptr)
+            RaiseLastWin32Error();
+    }
+
+    ~TWin32Form() override
+    {
+        ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+        ::DestroyWindow(FWindow);
+    }
+
+    TWin32Form(const TWin32Form&) = delete;
+    TWin32Form& operator=(const TWin32Form&) = delete;
+
+    void SetFrameBounds(const TNativeRect& Frame) override
+    {
+        // The window system's rectangle is the outer one, frame included, as the layer's is.
+        ::SetWindowPos(FWindow, nullptr, Frame.Left, Frame.Top, Frame.Width, Frame.Height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void SetCaption(const std::string& Caption) override
+    {
+        if (!::SetWindowTextW(FWindow, WideFromUtf8(Caption).c_str()))
+            RaiseLastWin32Error();
+    }
+
+    void SetIcon(const TIconImage& Icon) override
+    {
+        TIconHandle icon = IconFromRgba(IconRgbaOf(Icon));
+        ::SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.get()));
+        ::SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
+        FIcon = std::move(icon);
+    }
+
+    void Show(TNativeShowState State) override
+    {
+        switch (State) {
+        case TNativeShowState::Normal:
+            ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
+            ::ShowWindow(FWindow, SW_SHOWNORMAL);
+            break;
+        case TNativeShowState::Maximized:
+            ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
+            ::ShowWindow(FWindow, SW_SHOWMAXIMIZED);
+            break;
+        case TNativeShowState::Minimized:
+            ::SendMessageW(FApplicationWindow, WM_MINIMIZE_APPLICATION, 0,
+                           reinterpret_cast<LPARAM>(FWindow));
+            return;
+        }
+        ::SetForegroundWindow(FWindow);
+    }
+
+    void Hide() override { ::ShowWindow(FWindow, SW_HIDE); }
+
+    void Invalidate(const TNativeRect& Rect) override
+    {
+        const RECT rect = ToRECT(Rect);
+        ::InvalidateRect(FWindow, &rect, FALSE);
+    }
+
+    void Repaint(const TNativeRect& Rect) override
+    {
+        const RECT rect = ToRECT(Rect);
+        ::RedrawWindow(FWindow, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+
+    std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) override
+    {
+        return std::make_unique<TWin32Button>(FInstance, FWindow, ++FLastButtonId, Events);
+    }
+
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+    {
+        if (Message == WM_NCCREATE) {
+            const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(LParam);
+            auto* created = static_cast<TWin32Form*>(creation->lpCreateParams);
+            // Messages arrive before CreateWindowExW has returned the handle.
+            created->FWindow = Window;
+            ::SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        }
+        auto* form = reinterpret_cast<TWin32Form*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+        if (form == nullptr)
+            return ::DefWindowProcW(Window, Message, WParam, LParam);
+        try {
+            return form->Handle(Message, WParam, LParam);
+        } catch (...) {
+            ReportEventException();
+            return 0;
+        }
+    }
+
+private:
+    LRESULT Handle(UINT Message, WPARAM WParam, LPARAM LParam)
+    {
+        switch (Message) {
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ERASEBKGND:
+            // The paint covers every pixel, background first.
+            return 1;
+        case WM_CLOSE:
+            // The layer decides, and hides the window itself.
+            FEvents.NativeCloseRequested();
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(WParam) == BN_CLICKED)
+                if (TWin32Button* button = TWin32Button::FromWindow(reinterpret_cast<HWND>(LParam)))
+                    button->Clicked();
+            return 0;
+        case WM_ACTIVATE:
+            return Activate(WParam, LParam);
+        case WM_WINDOWPOSCHANGED: {
+            const LRESULT result = ::DefWindowProcW(FWindow, Message, WParam, LParam);
+            RECT frame{};
+            // Only where the user or the window manager can have put it; while hidden, the
+            // layer's own placement is the truth.
+            if (::IsWindowVisible(FWindow) && !::IsIconic(FWindow) &&
+                ::GetWindowRect(FWindow, &frame))
+                FEvents.NativeFrameChanged(FromRECT(frame));
+            return result;
+        }
+        default:
+            return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+        }
+    }
+
+    void Paint()
+    {
+        PAINTSTRUCT paint{};
+        HDC dc = ::BeginPaint(FWindow, &paint);
+        if (dc == nullptr)
+            return;
+        struct TEndPaint
+        {
+            HWND Window;
+            PAINTSTRUCT& Paint;
+            ~TEndPaint() { ::EndPaint(Window, &Paint); }
+        } end{FWindow, paint};
+        TWin32Canvas canvas(dc);
+        FEvents.NativePaint(canvas, FromRECT(paint.rcPaint));
+    }
+
+    // A plain window does not keep its focused child across deactivation as a dialog does;
+    // the focus goes back where it was when the form is active again.
+    LRESULT Activate(WPARAM WParam, LPARAM LParam)
+    {
+        if (LOWORD(WParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(FWindow, focus))
+                FFocusedChild = focus;
+            return ::DefWindowProcW(FWindow, WM_ACTIVATE, WParam, LParam);
+        }
+        const LRESULT result = ::DefWindowProcW(FWindow, WM_ACTIVATE, WParam, LParam);
+        if (FFocusedChild != nullptr && ::IsWindow(FFocusedChild) &&
+            ::IsChild(FWindow, FFocusedChild) && !::IsIconic(FWindow))
+            ::SetFocus(FFocusedChild);
+        FEvents.NativeActivated();
+        return result;
+    }
+
+    HINSTANCE FInstance;
+    HWND FApplicationWindow;
+    TNativeFormEvents& FEvents;
+    HWND FWindow = nullptr;
+    HWND FFocusedChild = nullptr;
+    TIconHandle FIcon;
+    int FLastButtonId = 0;
+};
+
+} // namespace
+
+void RegisterFormWindowClass(HINSTANCE Instance)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = &TWin32Form::WindowProc;
+    windowClass.hInstance = Instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = FormWindowClass;
+    if (::RegisterClassExW(&windowClass) == 0)
+        RaiseLastWin32Error();
+}
+
+void UnregisterFormWindowClass(HINSTANCE Instance) noexcept
+{
+    ::UnregisterClassW(FormWindowClass, Instance);
+}
+
+std::unique_ptr<TNativeForm> CreateWin32Form(HINSTANCE Instance, HWND ApplicationWindow,
+                                             TNativeFormEvents& Events)
+{
+    return std::make_unique<TWin32Form>(Instance, ApplicationWindow, Events);
+}

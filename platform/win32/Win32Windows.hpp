@@ -1,0 +1,21 @@
+#pragma once
+
+#include "NativeDriver.hpp"
+
+#include <windows.h>
+
+#include <memory>
+
+// Messages the application window understands from the forms it owns.
+// WM_MINIMIZE_APPLICATION: lParam is the form to show again when the application is restored.
+inline constexpr UINT WM_MINIMIZE_APPLICATION = WM_APP + 2;
+// WM_SHOW_APPLICATION: a form appears, so the application's taskbar button must be there.
+inline constexpr UINT WM_SHOW_APPLICATION = WM_APP + 3;
+
+void RegisterFormWindowClass(HINSTANCE Instance);
+void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;
+
+// A form's top-level window, owned by the application window (so it has no taskbar button of
+// its own), painting through the layer; its push buttons are real BUTTON controls.
+std::unique_ptr<TNativeForm> CreateWin32Form(HINSTANCE Instance, HWND ApplicationWindow,
+                                             TNativeFormEvents& Events);
