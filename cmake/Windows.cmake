@@ -24,19 +24,24 @@ ExternalProject_Add(graylevel_host_tools
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS "${graylevel_host_formc}")
 
-# graylevel_windows_resource_script(<out.rc>): the stored form TFORM1 and the icon MAINICON as a
-# resource script, with the binary form stream and the .ico file it names written beside it.
+# graylevel_windows_resource_script(<out.rc> [FORM <text form>]): the stored form TFORM1 (from
+# src/Unit1.dfm unless FORM names another) and the icon MAINICON as a resource script, with the
+# binary form stream and the .ico file it names written beside it.
 function(graylevel_windows_resource_script out_rc)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORM" "")
+  if(NOT arg_FORM)
+    set(arg_FORM "${PROJECT_SOURCE_DIR}/src/Unit1.dfm")
+  endif()
   add_custom_command(
     OUTPUT "${out_rc}"
     COMMAND "${graylevel_host_formc}"
             --resources "${PROJECT_SOURCE_DIR}/resources"
-            --form "TFORM1=${PROJECT_SOURCE_DIR}/src/Unit1.dfm"
+            --form "TFORM1=${arg_FORM}"
             --icon "${PROJECT_SOURCE_DIR}/resources/mainicon.xpm"
             --rc "${out_rc}"
             --depfile "${out_rc}.d"
     DEPENDS graylevel_host_tools "${graylevel_host_formc}"
-            "${PROJECT_SOURCE_DIR}/src/Unit1.dfm"
+            "${arg_FORM}"
             "${PROJECT_SOURCE_DIR}/resources/mainicon.xpm"
             "${PROJECT_SOURCE_DIR}/resources/flower-100x100.bmp"
     DEPFILE "${out_rc}.d"
@@ -60,5 +65,13 @@ macro(graylevel_windows_program)
     add_executable(graylevel WIN32 src/main.cpp)
     target_link_libraries(graylevel PRIVATE platform_main graylevel_form graylevel_resources
       graylevel_warnings)
+  endif()
+  if(TARGET platform_main AND GRAYLEVEL_TESTS)
+    enable_testing()
+    include(${PROJECT_SOURCE_DIR}/tests/e2e/WineTests.cmake)
+  endif()
+  # The start-up benchmark runs under Wine, apart from the Linux benchmarks.
+  if(TARGET platform_main)
+    add_subdirectory(bench/startup_windows)
   endif()
 endmacro()

@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool openbox x11-utils x11-apps imagemagick xclip
+  xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
   hyperfine util-linux fonts-dejavu-core python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11

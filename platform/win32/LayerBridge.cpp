@@ -18,8 +18,7 @@ namespace {
 
 } // namespace
 
-TDibPixels DibPixelsOf(const TDeviceIndependentImage& Image,
-                       std::span<std::uint8_t, 256 * 4> Table)
+TDibPixels DibPixelsOf(const TDeviceIndependentImage& Image, std::span<std::uint8_t, 256 * 4> Table)
 {
     const BITMAPINFOHEADER& header = Image.Header;
     if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||

@@ -197,10 +197,10 @@ private:
         // window the manager does not know, and would not get the focus when they appear.)
         const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
         const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
-        FApplicationWindow = ::CreateWindowExW(
-            0, ApplicationWindowClass, title.c_str(),
-            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
-            nullptr, nullptr, FInstance, this);
+        FApplicationWindow =
+            ::CreateWindowExW(0, ApplicationWindowClass, title.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              x, y, 0, 0, nullptr, nullptr, FInstance, this);
         if (FApplicationWindow == nullptr)
             RaiseLastWin32Error();
     }

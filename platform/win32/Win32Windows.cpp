@@ -129,10 +129,9 @@ public:
     TWin32Button(HINSTANCE Instance, HWND Parent, int Id, TNativeButtonEvents& Events)
         : FEvents(Events)
     {
-        FWindow = ::CreateWindowExW(0, L"BUTTON", L"",
-                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
-                                    0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-                                    Instance, nullptr);
+        FWindow = ::CreateWindowExW(
+            0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+            Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance, nullptr);
         if (FWindow == nullptr)
             RaiseLastWin32Error();
         ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
