@@ -190,8 +190,10 @@ class ProgramTest(WineSessionTestCase):
         wait_for(lambda: session.active_window() == box, "the error box to take the focus")
         self.assertEqual(self.result.read_bytes(), old_content)
 
-        # The form is disabled while the box is open: a click on the button does nothing.
-        self.click_button(session, window)
+        # The form is disabled while the box is open: a click on the button (the pointer is
+        # still on it) neither writes nor opens a second box.
+        subprocess.run(["xdotool", "click", "1"], env=session.env(), check=True,
+                       timeout=DEADLINE_SECONDS)
         self.assertEqual(self.error_box(session, "graylevel"), box)
 
         session.key("Return")
