@@ -146,8 +146,13 @@ std::string NoDisplayText()
         platform != nullptr && *platform != '\0' && std::string(platform) != "xcb")
         return std::string("cannot start the window system \"") + platform + "\"";
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    if (display == nullptr || *display == '\0') {
+        if (const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            wayland != nullptr && *wayland != '\0')
+            return std::string("cannot connect to the Wayland display \"") + wayland +
+                   "\", and DISPLAY is not set";
         return "cannot open a display: DISPLAY is not set";
+    }
     return std::string("cannot open the display \"") + display + "\"";
 }
 

@@ -324,14 +324,18 @@ class NoDisplayTest(unittest.TestCase):
         unused = next(n for n in range(150, 1000) if not Path(f"/tmp/.X11-unix/X{n}").exists()
                       and not Path(f"/tmp/.X{n}-lock").exists())
         cases = {
-            "DISPLAY unset": {},
-            "DISPLAY names no server": {"DISPLAY": f":{unused}"},
+            "DISPLAY unset": ({}, r"^graylevel: .*display"),
+            "DISPLAY names no server": ({"DISPLAY": f":{unused}"}, r"^graylevel: .*display"),
+            "a Wayland session whose compositor is not there": (
+                {"WAYLAND_DISPLAY": f"graylevel-no-compositor-{unused}",
+                 "XDG_SESSION_TYPE": "wayland"},
+                r"^graylevel: .*Wayland display \"graylevel-no-compositor-\d+\""),
         }
-        for name, settings in cases.items():
+        for name, (settings, expected_line) in cases.items():
             with self.subTest(name), tempfile.TemporaryDirectory() as workdir:
                 env = {key: value for key, value in os.environ.items()
                        if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")
-                       and not key.startswith("QT_")}
+                       and not key.startswith(("QT_", "XDG_SESSION"))}
                 env.update(settings, XDG_RUNTIME_DIR=workdir)
                 result = subprocess.run([PROGRAM], cwd=workdir, env=env, capture_output=True,
                                         text=True, timeout=DEADLINE_SECONDS)
@@ -339,7 +343,7 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertEqual(result.stdout, "")
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
-                self.assertRegex(lines[0], r"^graylevel: .*display")
+                self.assertRegex(lines[0], expected_line)
                 self.assertEqual(os.listdir(workdir), [])
 
 
