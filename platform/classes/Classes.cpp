@@ -1,6 +1,21 @@
 #include "Classes.hpp"
 
 #include <algorithm>
+#include <new>
+
+void* TObject::operator new(std::size_t Size)
+{
+    try {
+        return ::operator new(Size);
+    } catch (const std::bad_alloc&) {
+        OutOfMemoryError();
+    }
+}
+
+void TObject::operator delete(void* Memory) noexcept
+{
+    ::operator delete(Memory);
+}
 
 void TPersistent::Assign(TPersistent* /*Source*/)
 {

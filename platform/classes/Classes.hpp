@@ -2,6 +2,7 @@
 
 #include "SysUtils.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,11 @@ public:
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
     virtual ~TObject() = default;
+
+    // Objects of the layer come from the heap like any other, but a request the heap cannot
+    // meet is EOutOfMemory (OutOfMemoryError), as the platform reports it.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* Memory) noexcept;
 
     // Runs once the most derived constructor has finished, for objects the layer creates by
     // class (forms read their stored description here, where their published fields exist).

@@ -5,6 +5,8 @@
 #include "ResourceStream.hpp"
 #include "Resources.hpp"
 
+#include <new>
+
 namespace {
 
 // Controls read from a description sit on the window control they were stored in.
@@ -28,7 +30,7 @@ const TClassInfo& TForm::ClassInfo() const
 }
 
 void TForm::AfterConstruction()
-{
+try {
     const TClassInfo& info = ClassInfo();
     if (&info == &ClassInfoOf<TForm>())
         return; // a plain form has no stored description of its own
@@ -38,4 +40,6 @@ void TForm::AfterConstruction()
                     [](const TFont& font) {
                         return Screen != nullptr ? Screen->TextHeight(font, "0") : DesignZeroHeight;
                     });
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }

@@ -1,6 +1,7 @@
 #include "Forms.hpp"
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -70,10 +71,12 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 }
 
 void TForm::Show()
-{
+try {
     CreateHandle();
     FNative->Show(FWindowState);
     FVisible = true;
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TForm::Hide()
@@ -108,7 +111,7 @@ void TForm::CreateHandle()
         return;
     TNativeDriver* driver = NativeDriver();
     if (driver == nullptr)
-        throw EOSError(String(Messages::SNoWindowSystem));
+        throw EOSError(String(Messages::SUnkOSError));
     auto* application = dynamic_cast<TApplication*>(Owner());
     const TIconImage* icon = application != nullptr ? &application->Icon() : nullptr;
 
@@ -164,7 +167,7 @@ void TForm::AccessibleDescriptionChanged(const TControl& Control)
 }
 
 void TForm::PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty)
-{
+try {
     Canvas.FillRect(Dirty, ColorToNative(FColor));
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* control = Controls(i);
@@ -174,6 +177,8 @@ void TForm::PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty)
         if (!clip.IsEmpty())
             control->Paint(Canvas, clip);
     }
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TForm::NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcept

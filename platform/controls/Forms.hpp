@@ -13,11 +13,6 @@
 struct TClassInfo;
 struct TIconImage;
 
-namespace Messages {
-inline constexpr std::string_view SNoWindowSystem =
-    "Cannot show a window: no window system is available";
-} // namespace Messages
-
 // A top-level window. Left, Top, Width and Height are its outer rectangle, frame and caption
 // included. The native window is created when the form is first shown.
 class TForm : public TWinControl, private TNativeFormEvents
@@ -55,8 +50,8 @@ public:
     void SetWindowState(TNativeShowState Value) noexcept { FWindowState = Value; }
 
     bool Visible() const noexcept { return FVisible; }
-    // Creates the native windows on first use; EOSError (SNoWindowSystem) without a window
-    // system.
+    // Creates the native windows on first use; EOSError (SUnkOSError) when there is no
+    // window system or it refuses the window.
     void Show();
     void Hide();
     // Hides the form with no question asked; closing the main form ends the message loop.
@@ -151,7 +146,7 @@ private:
 
     struct TStorageRelease
     {
-        void operator()(void* Storage) const noexcept { ::operator delete(Storage); }
+        void operator()(void* Storage) const noexcept { TObject::operator delete(Storage); }
     };
 
     void FormCreated(TForm* Form) noexcept;
@@ -181,7 +176,7 @@ template <class T> void TApplication::CreateForm(T** Reference)
     static_assert(std::is_base_of_v<TForm, T>, "CreateForm creates forms");
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
                   "the form's storage comes from plain operator new");
-    std::unique_ptr<void, TStorageRelease> storage(::operator new(sizeof(T)));
+    std::unique_ptr<void, TStorageRelease> storage(T::operator new(sizeof(T)));
     T* form = static_cast<T*>(storage.get());
     *Reference = form;
     try {

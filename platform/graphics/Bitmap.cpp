@@ -5,6 +5,7 @@
 #include "Streams.hpp"
 
 #include <array>
+#include <new>
 
 namespace {
 
@@ -82,22 +83,28 @@ void TBitmap::Rebuild(int NewWidth, int NewHeight, WORD BitCount)
 }
 
 void TBitmap::SetWidth(int Value)
-{
+try {
     Rebuild(Value, Height(), FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::SetHeight(int Value)
-{
+try {
     Rebuild(Width(), Value, FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Value)
-{
+try {
     Rebuild(Width(), Height(), BitCountOf(Value));
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::SetPalette(HPALETTE Value)
-{
+try {
     std::array<PALETTEENTRY, MaxPaletteEntries> entries{};
     const UINT count = GetPaletteEntries(Value, 0, 0, nullptr);
     if (count == 0 || GetPaletteEntries(Value, 0, count, entries.data()) != count)
@@ -125,10 +132,12 @@ void TBitmap::SetPalette(HPALETTE Value)
         DeleteObject(FImage->Palette);
     FImage->Palette = Value;
     Changed();
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 BYTE* TBitmap::ScanLine(int Row)
-{
+try {
     if (!FImage || Row < 0 || Row >= FImage->Height())
         throw EInvalidGraphicOperation(String(Messages::SScanLine));
     if (FImage.use_count() > 1)
@@ -137,10 +146,12 @@ BYTE* TBitmap::ScanLine(int Row)
     const std::size_t stride = RowStride(dib.Header.biWidth, dib.Header.biBitCount);
     const std::size_t storedRow = static_cast<std::size_t>(FImage->Height() - 1 - Row);
     return FImage->Dib.Bits.data() + storedRow * stride;
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::Assign(TPersistent* Source)
-{
+try {
     auto* bitmap = dynamic_cast<TBitmap*>(Source);
     if (bitmap == nullptr) {
         TGraphic::Assign(Source);
@@ -148,22 +159,28 @@ void TBitmap::Assign(TPersistent* Source)
     }
     FImage = bitmap->FImage;
     Changed();
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::LoadFromStream(TStream& Stream)
-{
+try {
     FImage = std::make_shared<TBitmapImage>(ReadBitmapFile(Stream));
     Changed();
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::SaveToStream(TStream& Stream) const
-{
+try {
     if (FImage)
         WriteBitmapFile(Stream, FImage->Dib);
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 void TBitmap::ReadData(TStream& Stream)
-{
+try {
     std::array<BYTE, 4> sizeBytes{};
     Stream.ReadBuffer(sizeBytes.data(), sizeBytes.size());
     const DWORD size = DWORD{sizeBytes[0]} | DWORD{sizeBytes[1]} << 8 | DWORD{sizeBytes[2]} << 16 |
@@ -181,6 +198,8 @@ void TBitmap::ReadData(TStream& Stream)
     Stream.ReadBuffer(file.data(), file.size());
     TMemoryStream bounded(std::move(file));
     LoadFromStream(bounded);
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 bool TBitmap::SharesImageWith(const TBitmap& Other) const noexcept

@@ -1,6 +1,7 @@
 #include "Windows.hpp"
 
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,7 @@ bool RangeFits(const std::vector<PALETTEENTRY>& entries, UINT start, UINT count)
 } // namespace
 
 HPALETTE CreatePalette(const LOGPALETTE* Description)
-{
+try {
     if (Description == nullptr || Description->palVersion != PaletteVersion ||
         Description->palNumEntries == 0 || Description->palNumEntries > MaxPaletteEntries)
         return nullptr;
@@ -43,6 +44,8 @@ HPALETTE CreatePalette(const LOGPALETTE* Description)
         handle, std::vector<PALETTEENTRY>(Description->palPalEntry,
                                           Description->palPalEntry + Description->palNumEntries));
     return reinterpret_cast<HPALETTE>(handle);
+} catch (const std::bad_alloc&) {
+    OutOfMemoryError();
 }
 
 UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEENTRY* Entries)

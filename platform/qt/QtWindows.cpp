@@ -222,8 +222,15 @@ public:
             break;
         case TNativeShowState::Minimized:
             FWidget->showMinimized();
-            return;
+            break;
         }
+        // A window the window system refuses is only a warning to Qt, which then goes on
+        // without it: nothing would ever appear, and nothing would say why.
+        if (const QWindow* window = FWidget->windowHandle();
+            window == nullptr || window->handle() == nullptr)
+            throw EOSError(String(Messages::SUnkOSError));
+        if (State == TNativeShowState::Minimized)
+            return;
         FWidget->activateWindow();
     }
     void Hide() override { FWidget->hide(); }

@@ -53,6 +53,11 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArgumen
     return result;
 }
 
+void OutOfMemoryError()
+{
+    throw EOutOfMemory(String(Messages::SOutOfMemory));
+}
+
 namespace {
 std::size_t allocationsBeforeFailure = 0;
 std::size_t allocationsToFail = 0;

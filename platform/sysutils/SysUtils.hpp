@@ -88,6 +88,11 @@ using FormatArgument = std::variant<std::string_view, long long>;
 // and raises std::logic_error rather than printing garbage.
 std::string Format(std::string_view pattern, std::initializer_list<FormatArgument> arguments);
 
+// The layer's own requests for memory fail as the platform's do: EOutOfMemory with SOutOfMemory,
+// which the error box shows for what it is. Only what the application allocates itself
+// (AllocMem's scratch buffer among it) fails as std::bad_alloc.
+[[noreturn]] void OutOfMemoryError();
+
 // The code the platform reports for a thrown object that is not an Exception.
 inline constexpr long long ExternalExceptionCode = 0xEEFFACE;
 

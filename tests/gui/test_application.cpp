@@ -1,8 +1,10 @@
 #include "BitmapImage.hpp"
 #include "ExtCtrls.hpp"
 #include "Forms.hpp"
+#include "NativeDriver.hpp"
 #include "StdCtrls.hpp"
 #include "Windows.hpp"
+#include "support/ExpectRaises.hpp"
 #include "support/GuiTestSupport.hpp"
 
 #include <QApplication>
@@ -163,6 +165,27 @@ TEST_F(ApplicationTest, QtSeesNoneOfTheCommandLineButTheProgramName)
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_NE(QApplication::style()->name(), QStringLiteral("windows"));
+}
+
+// With no window system to make the window, showing the form is an OS call that failed with no
+// code to give.
+TEST_F(ApplicationTest, AFormWithoutAWindowSystemToShowItIsAnOSError)
+{
+    TPlainForm* form = nullptr;
+    Application->CreateForm(&form);
+    struct TDriverAway
+    {
+        TNativeDriver* Driver = NativeDriver();
+        TDriverAway() { InstallNativeDriver(nullptr); }
+        ~TDriverAway() { InstallNativeDriver(Driver); }
+    };
+    {
+        const TDriverAway away;
+        TestSupport::ExpectRaises<EOSError>([&] { form->Show(); },
+                                            "A call to an OS function failed");
+    }
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(FBoxes.Boxes.empty());
 }
 
 TEST_F(ApplicationTest, HandleExceptionShowsOneBoxPerFailureExceptAbort)

@@ -2,6 +2,7 @@
 // its embedded resources. Each goes through WinMain and the real message loop, and is judged by
 // what the user sees (the error box's text, the form's pixels) and what is left on disk.
 
+#include "support/AllocationProbe.hpp"
 #include "support/Process.hpp"
 
 #include "BitmapImage.hpp"
@@ -211,6 +212,15 @@ const TClickFault ClickFaults[] = {
      },
      [](const fs::path&) { Testing::FailAllocations(0, 0); }, "External exception EEFFACE.", false,
      false},
+    // The layer's memory, unlike the handler's own buffer, fails as the platform's does. No
+    // request of the click comes before the target bitmap's 10,000 pixels that is this large.
+    {"TargetBitmapNotAllocated",
+     [](const fs::path& folder) {
+         TestSupport::FailNextAllocationOfAtLeast(100 * 100);
+         return folder / ResultName;
+     },
+     [](const fs::path&) { TestSupport::FailNextAllocationOfAtLeast(0); }, "Out of memory.", false,
+     false},
 };
 
 void PrintTo(const TClickFault& fault, std::ostream* out)
@@ -225,6 +235,7 @@ protected:
     void TearDown() override
     {
         Testing::FailAllocations(0, 0);
+        TestSupport::FailNextAllocationOfAtLeast(0);
         Form1 = nullptr; // gone with the application at the exit work
     }
 
@@ -455,3 +466,31 @@ INSTANTIATE_TEST_SUITE_P(AtStart, StartFaultTest, ::testing::ValuesIn(StartFault
                          [](const ::testing::TestParamInfo<TStartFault>& info) {
                              return info.param.Case;
                          });
+
+// Memory refused while the stored form is read ends the start like any damaged description: one
+// box, no form, nothing left behind. The stored picture's 30,066 bytes are the first request this
+// large that reading the form makes.
+TEST(StartWithoutMemory, ShowsOutOfMemoryAndLeavesNothingBehind)
+{
+    const TestSupport::TempDirectory folder;
+    TErrorBoxAnswerer boxes;
+    const TestSupport::ScopedResources installed(ProgramResources());
+    const std::size_t controls = Diagnostics::LiveControlCount();
+    const std::size_t images = Diagnostics::LiveBitmapImageCount();
+    const auto widgets = QApplication::allWidgets().size();
+
+    TestSupport::FailNextAllocationOfAtLeast(30000);
+    const int exitCode = RunWinMain(WinMain, "");
+    TestSupport::FailNextAllocationOfAtLeast(0);
+
+    EXPECT_NE(exitCode, 0);
+    EXPECT_TRUE(TestSupport::AllocationWasRefused());
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text.toStdString(), "Out of memory.");
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(FindWindow("Form1"), nullptr);
+    EXPECT_EQ(Diagnostics::LiveControlCount(), controls);
+    EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), images);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_FALSE(fs::exists(folder.Path() / ResultName));
+}

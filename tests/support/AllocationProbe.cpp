@@ -7,16 +7,23 @@
 namespace {
 std::atomic<bool> probing{false};
 std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> refuseFrom{0};
+std::atomic<bool> refused{false};
 } // namespace
 
-// Replacing the global allocation functions is the one way to see every request the layer
-// makes; they stay plain malloc/free so the sanitizers still watch the memory.
+// Replacing the global allocation functions is the one way to see, or refuse, every request the
+// layer makes; they stay plain malloc/free so the sanitizers still watch the memory.
 void* operator new(std::size_t size)
 {
     if (probing.load(std::memory_order_relaxed)) {
         std::size_t seen = largest.load(std::memory_order_relaxed);
         while (size > seen && !largest.compare_exchange_weak(seen, size)) {
         }
+    }
+    if (std::size_t threshold = refuseFrom.load(std::memory_order_relaxed);
+        threshold != 0 && size >= threshold && refuseFrom.compare_exchange_strong(threshold, 0)) {
+        refused = true;
+        throw std::bad_alloc();
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
@@ -49,6 +56,18 @@ AllocationProbe::~AllocationProbe()
 std::size_t AllocationProbe::Largest() const
 {
     return largest.load();
+}
+
+void FailNextAllocationOfAtLeast(std::size_t MinimumSize)
+{
+    if (MinimumSize != 0)
+        refused = false;
+    refuseFrom = MinimumSize;
+}
+
+bool AllocationWasRefused()
+{
+    return refused.load();
 }
 
 } // namespace TestSupport

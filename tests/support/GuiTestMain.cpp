@@ -16,7 +16,7 @@ public:
 
 private:
     // Toolkit options on the session's command line, as a user might type them after the
-    // program's name; the session must keep every one of them from Qt (test_application.cpp).
+    // program's name; the session must keep every one of them from Qt (gui/test_application.cpp).
     static constexpr const char* FArgv[] = {
         "gui_tests",        "-platform",   "minimal", "-reverse", "-qwindowtitle", "X",
         "-qwindowgeometry", "300x200+0+0", "-style",  "windows",  nullptr};

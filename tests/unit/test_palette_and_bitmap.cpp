@@ -1,3 +1,4 @@
+#include "support/AllocationProbe.hpp"
 #include "support/BmpBytes.hpp"
 #include "support/ExpectRaises.hpp"
 #include "support/FormFixture.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 using namespace TestSupport;
@@ -314,4 +316,71 @@ TEST(Picture, EmptyPictureGivesAnEmptyBitmap)
     picture.ReadData(stream);
     ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
     EXPECT_TRUE(picture.Graphic()->Empty());
+}
+
+// Memory the layer asks for and cannot get is EOutOfMemory, whichever operation asked. Each row
+// refuses the first request at least as large as what its operation is there to get, once the
+// objects it works on exist.
+TEST(LayerMemory, ARefusedRequestIsOutOfMemory)
+{
+    constexpr int Side = 1000;
+    constexpr std::size_t Pixels8 = std::size_t{Side} * Side;
+    const auto bigBitmap = [] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetPixelFormat(pf8bit);
+        bitmap->SetWidth(Side);
+        bitmap->SetHeight(Side);
+        return bitmap;
+    };
+    const struct
+    {
+        const char* Operation;
+        std::function<void()> Run;
+    } rows[] = {
+        {"creating a bitmap object",
+         [] {
+             FailNextAllocationOfAtLeast(sizeof(TBitmap));
+             auto bitmap = std::make_unique<TBitmap>();
+         }},
+        {"giving a bitmap its rows",
+         [] {
+             TBitmap bitmap;
+             bitmap.SetPixelFormat(pf8bit);
+             bitmap.SetWidth(Side);
+             FailNextAllocationOfAtLeast(Pixels8);
+             bitmap.SetHeight(Side);
+         }},
+        {"writing a row of a shared image",
+         [&] {
+             const auto original = bigBitmap();
+             TBitmap copy;
+             copy.Assign(original.get());
+             FailNextAllocationOfAtLeast(Pixels8);
+             copy.ScanLine(0);
+         }},
+        {"reading a picture payload",
+         [] {
+             const Bytes file = AsymmetricSource();
+             TMemoryStream stream(PicturePayload(file));
+             TPicture picture;
+             FailNextAllocationOfAtLeast(file.size());
+             picture.ReadData(stream);
+         }},
+        {"creating a palette",
+         [] {
+             const LOGPALETTE ramp = Ramp(256);
+             FailNextAllocationOfAtLeast(256 * sizeof(PALETTEENTRY));
+             CreatePalette(&ramp);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Operation);
+        const std::size_t images = Diagnostics::LiveBitmapImageCount();
+        const std::size_t palettes = Diagnostics::LivePaletteCount();
+        ExpectRaises<EOutOfMemory>(row.Run, "Out of memory");
+        EXPECT_TRUE(AllocationWasRefused());
+        FailNextAllocationOfAtLeast(0);
+        EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), images);
+        EXPECT_EQ(Diagnostics::LivePaletteCount(), palettes);
+    }
 }
