@@ -33,22 +33,16 @@ build_fuzzers() {
   cmake --build --preset fuzz -j 2
 }
 
-# Writes the 32-bit little-endian value $1 as raw bytes.
-put_u32() {
-  local v=$1
-  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((v & 255)) $((v >> 8 & 255)) \
-    $((v >> 16 & 255)) $((v >> 24 & 255)))"
-}
-
 # The large seeds are made from the build and the resources at run time, never kept in fuzz/:
-# the program's real form stream, the source photograph, and the photograph as a picture payload.
+# the program's real form stream, the source photograph, and the photograph as a picture payload
+# (the form compiler writes both stored forms, so their layout is defined in one place).
 generated_seeds() {
   local dir=$build/generated-seeds picture=resources/flower-100x100.bmp
   mkdir -p "$dir"/{fuzz_form_stream,fuzz_picture_payload,fuzz_bmp_reader}
   cp "${FUZZ_BIN_DIR:-$build}/seeds/TFORM1.bin" "$dir/fuzz_form_stream/real-TFORM1.tform"
   cp "$picture" "$dir/fuzz_bmp_reader/real-flower-100x100.bmp"
-  { printf '\007TBitmap'; put_u32 "$(stat -c %s "$picture")"; cat "$picture"; } \
-    >"$dir/fuzz_picture_payload/real-flower-100x100.payload"
+  cp "${FUZZ_BIN_DIR:-$build}/seeds/flower-100x100.payload" \
+    "$dir/fuzz_picture_payload/real-flower-100x100.payload"
 }
 
 dictionary_for() {

@@ -63,8 +63,8 @@ void TForm1::Button1Click(TObject* /*Sender*/)
     target->SetWidth(ImageSide);
     target->SetHeight(ImageSide);
     target->SetPixelFormat(pf8bit);
-    target->SetPalette(grayPalette.Get());
-    grayPalette.Release(); // the target's image owns the palette from here on
+    target->SetPalette(grayPalette.get());
+    grayPalette.release(); // the target's image owns the palette from here on
 
     TZeroedBytes samples = AllocMem(ImageSide * ImageSide);
 

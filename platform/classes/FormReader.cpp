@@ -1,7 +1,12 @@
 #include "FormReader.hpp"
 
+#include "FormStreamFormat.hpp"
 #include "Streams.hpp"
 #include "TypInfo.hpp"
+
+// The one upward include of the layer's foundation: the byte order lives with the BMP layout in
+// src/bitmap, and this header of it needs nothing but the standard library.
+#include "LittleEndian.hpp"
 
 #include <array>
 #include <cstring>
@@ -9,22 +14,6 @@
 #include <vector>
 
 namespace {
-
-enum TValueType : BYTE
-{
-    vaInt8 = 2,
-    vaInt16 = 3,
-    vaInt32 = 4,
-    vaString = 6,
-    vaIdent = 7,
-    vaFalse = 8,
-    vaTrue = 9,
-    vaBinary = 10,
-    vaSet = 11,
-    vaLString = 12,
-};
-
-constexpr std::array<char, 4> FormSignature{'T', 'P', 'F', '0'};
 
 // A property-level failure, raised before the component's name and path are known here and
 // reported with them by the caller.
@@ -84,12 +73,11 @@ private:
         return value;
     }
 
-    std::uint32_t ReadUInt32()
+    template <typename T> T ReadLittleEndian()
     {
-        std::array<BYTE, 4> bytes{};
+        std::array<std::uint8_t, sizeof(T)> bytes{};
         FStream.ReadBuffer(bytes.data(), bytes.size());
-        return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+        return FromLittleEndian<T>(bytes);
     }
 
     std::string ReadShortString()
@@ -103,7 +91,7 @@ private:
     // A 32-bit length is trusted only as far as the stream really reaches.
     std::vector<std::uint8_t> ReadCountedBytes()
     {
-        const std::uint32_t length = ReadUInt32();
+        const auto length = ReadLittleEndian<std::uint32_t>();
         if (static_cast<std::uint64_t>(FStream.Remaining()) < length)
             throw EReadError(String(Messages::SReadError));
         std::vector<std::uint8_t> bytes(length);
@@ -118,13 +106,11 @@ private:
         case vaInt8:
             value.Integer = static_cast<std::int8_t>(ReadByte());
             break;
-        case vaInt16: {
-            const BYTE low = ReadByte();
-            value.Integer = static_cast<std::int16_t>(low | ReadByte() << 8);
+        case vaInt16:
+            value.Integer = ReadLittleEndian<std::int16_t>();
             break;
-        }
         case vaInt32:
-            value.Integer = static_cast<std::int32_t>(ReadUInt32());
+            value.Integer = ReadLittleEndian<std::int32_t>();
             break;
         case vaString:
         case vaIdent:

@@ -17,7 +17,3 @@ using TAdoptChild = std::function<void(TComponent& Child, TComponent& Parent)>;
 // exception goes on.
 void ReadComponentTree(TStream& Stream, TComponent& Root, const TClassInfo& RootClass,
                        const TAdoptChild& Adopt);
-
-// How deep objects may nest in a stream; deeper nesting is an invalid stream, not a stack
-// overflow.
-inline constexpr int MaxObjectNesting = 32;

@@ -3,6 +3,13 @@
 #include <exception>
 #include <new>
 
+// TForm and TApplication are one unit of the platform, Forms.hpp, kept in this file and
+// Application.cpp, and they call each other: a form reports its end and its closing to the
+// application that owns it and takes the application's icon; the application shows and runs its
+// main form. The circle closes inside that one unit, through Forms.hpp; nothing below it knows
+// either class, and an exception from a window-system callback leaves here through
+// HandleEventException (Controls.hpp), which Application.cpp defines.
+
 namespace {
 
 std::function<void()> firstPaintHook;

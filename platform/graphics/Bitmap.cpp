@@ -2,6 +2,7 @@
 #include "BitmapFileWriter.hpp"
 #include "BitmapImage.hpp"
 #include "Graphics.hpp"
+#include "LittleEndian.hpp"
 #include "Streams.hpp"
 
 #include <array>
@@ -67,14 +68,14 @@ TPixelFormat TBitmap::PixelFormat() const
 
 HPALETTE TBitmap::Palette() const
 {
-    return FImage ? FImage->Palette : nullptr;
+    return FImage ? FImage->Palette() : nullptr;
 }
 
 void TBitmap::Rebuild(int NewWidth, int NewHeight, WORD BitCount)
 {
     auto image = TBitmapImage::Create(NewWidth, NewHeight, BitCount);
-    if (FImage && FImage->Palette != nullptr) {
-        image->Palette = CopyPalette(FImage->Palette);
+    if (FImage && FImage->Palette() != nullptr) {
+        image->SetPalette(TPaletteGuard(CopyPalette(FImage->Palette())));
         if (BitCount <= 8 && FImage->Dib.Header.biBitCount <= 8)
             image->Dib.ColorTable = FImage->Dib.ColorTable;
     }
@@ -111,7 +112,7 @@ try {
         throw EOutOfResources(String(Messages::SOutOfResources));
     // The image already owns this handle: taking it over again would delete it, or, from a
     // shared image, leave two images owning one handle.
-    if (FImage && Value == FImage->Palette)
+    if (FImage && Value == FImage->Palette())
         return;
 
     if (!FImage)
@@ -128,9 +129,7 @@ try {
     }
     dib.Header.biClrUsed = static_cast<DWORD>(dib.ColorTable.size());
 
-    if (FImage->Palette != nullptr)
-        DeleteObject(FImage->Palette);
-    FImage->Palette = Value;
+    FImage->SetPalette(TPaletteGuard(Value));
     Changed();
 } catch (const std::bad_alloc&) {
     OutOfMemoryError();
@@ -183,8 +182,7 @@ void TBitmap::ReadData(TStream& Stream)
 try {
     std::array<BYTE, 4> sizeBytes{};
     Stream.ReadBuffer(sizeBytes.data(), sizeBytes.size());
-    const DWORD size = DWORD{sizeBytes[0]} | DWORD{sizeBytes[1]} << 8 | DWORD{sizeBytes[2]} << 16 |
-                       DWORD{sizeBytes[3]} << 24;
+    const auto size = FromLittleEndian<DWORD>(sizeBytes);
     if (size == 0) {
         FImage.reset();
         Changed();

@@ -6,16 +6,14 @@ namespace {
 std::size_t liveImages = 0;
 } // namespace
 
-TBitmapImage::TBitmapImage(TDeviceIndependentImage ImageData, HPALETTE ImagePalette)
-    : Dib(std::move(ImageData)), Palette(ImagePalette)
+TBitmapImage::TBitmapImage(TDeviceIndependentImage ImageData, TPaletteGuard ImagePalette)
+    : Dib(std::move(ImageData)), FPalette(std::move(ImagePalette))
 {
     ++liveImages;
 }
 
 TBitmapImage::~TBitmapImage()
 {
-    if (Palette != nullptr)
-        DeleteObject(Palette);
     --liveImages;
 }
 
@@ -41,10 +39,8 @@ std::shared_ptr<TBitmapImage> TBitmapImage::Create(int Width, int Height, WORD B
 
 std::shared_ptr<TBitmapImage> TBitmapImage::Clone() const
 {
-    TPaletteGuard guard(Palette != nullptr ? CopyPalette(Palette) : nullptr);
-    auto copy = std::make_shared<TBitmapImage>(Dib, guard.Get());
-    guard.Release();
-    return copy;
+    TPaletteGuard palette(FPalette != nullptr ? CopyPalette(FPalette.get()) : nullptr);
+    return std::make_shared<TBitmapImage>(Dib, std::move(palette));
 }
 
 HPALETTE CopyPalette(HPALETTE Palette)

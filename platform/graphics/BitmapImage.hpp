@@ -7,11 +7,11 @@
 #include <memory>
 
 // The pixels, colour table and palette that bitmaps share. A palette handle held here belongs to
-// the image and is deleted with it.
+// the image and is deleted with it or when another replaces it.
 class TBitmapImage
 {
 public:
-    explicit TBitmapImage(TDeviceIndependentImage Dib, HPALETTE Palette = nullptr);
+    explicit TBitmapImage(TDeviceIndependentImage Dib, TPaletteGuard Palette = nullptr);
     TBitmapImage(const TBitmapImage&) = delete;
     TBitmapImage& operator=(const TBitmapImage&) = delete;
     ~TBitmapImage();
@@ -23,10 +23,16 @@ public:
     std::shared_ptr<TBitmapImage> Clone() const;
 
     TDeviceIndependentImage Dib;
-    HPALETTE Palette = nullptr;
 
     int Width() const noexcept { return Dib.Header.biWidth; }
     int Height() const noexcept { return Dib.Header.biHeight; }
+
+    HPALETTE Palette() const noexcept { return FPalette.get(); }
+    // The image owns Value from here on; the palette it held before is deleted.
+    void SetPalette(TPaletteGuard Value) noexcept { FPalette = std::move(Value); }
+
+private:
+    TPaletteGuard FPalette;
 };
 
 // A new handle with the same entries; "Out of system resources" when the source cannot be read.

@@ -1,5 +1,7 @@
 #include "Icon.hpp"
 
+#include "BitmapFileLayout.hpp"
+#include "LittleEndian.hpp"
 #include "Resources.hpp"
 
 #include <array>
@@ -12,9 +14,8 @@ constexpr WORD IconBitCount = 4;
 constexpr std::size_t IconColors = std::size_t{1} << IconBitCount;
 constexpr std::size_t GroupHeaderSize = 6;
 constexpr std::size_t GroupEntrySize = 14;
-constexpr std::size_t InfoHeaderSize = 40;
-constexpr std::size_t ColorRowBytes = (IconSide * IconBitCount + 31) / 32 * 4;
-constexpr std::size_t MaskRowBytes = (IconSide + 31) / 32 * 4;
+constexpr std::size_t ColorRowBytes = RowStride(IconSide, IconBitCount);
+constexpr std::size_t MaskRowBytes = RowStride(IconSide, 1);
 
 [[noreturn]] void InvalidIcon(std::string_view name)
 {
@@ -27,15 +28,16 @@ class TFieldReader
 public:
     explicit TFieldReader(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
     BYTE U8(std::size_t at) const { return FBytes[at]; }
-    WORD U16(std::size_t at) const { return static_cast<WORD>(FBytes[at] | FBytes[at + 1] << 8); }
-    DWORD U32(std::size_t at) const
-    {
-        return DWORD{FBytes[at]} | DWORD{FBytes[at + 1]} << 8 | DWORD{FBytes[at + 2]} << 16 |
-               DWORD{FBytes[at + 3]} << 24;
-    }
-    std::int32_t I32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    WORD U16(std::size_t at) const { return Field<WORD>(at); }
+    DWORD U32(std::size_t at) const { return Field<DWORD>(at); }
+    std::int32_t I32(std::size_t at) const { return Field<std::int32_t>(at); }
 
 private:
+    template <typename T> T Field(std::size_t at) const
+    {
+        return FromLittleEndian<T>(FBytes.subspan(at).template first<sizeof(T)>());
+    }
+
     std::span<const std::uint8_t> FBytes;
 };
 
@@ -80,12 +82,13 @@ TIconImage DecodeIconImage(std::span<const std::uint8_t> Image, std::string_view
     const DWORD biClrUsed = header.U32(32);
     // The height counts the colour rows and the mask rows together.
     if (biSize != InfoHeaderSize || biWidth != IconSide || biHeight != 2 * IconSide ||
-        biPlanes != 1 || biBitCount != IconBitCount || biCompression != 0 || biClrUsed > IconColors)
+        biPlanes != 1 || biBitCount != IconBitCount || biCompression != BI_RGB ||
+        biClrUsed > IconColors)
         InvalidIcon(Name);
 
     const std::size_t colors = biClrUsed == 0 ? IconColors : biClrUsed;
     const std::size_t tableAt = InfoHeaderSize;
-    const std::size_t colorRowsAt = tableAt + colors * 4;
+    const std::size_t colorRowsAt = tableAt + colors * ColorTableEntrySize;
     const std::size_t maskRowsAt = colorRowsAt + ColorRowBytes * IconSide;
     if (Image.size() < maskRowsAt + MaskRowBytes * IconSide)
         InvalidIcon(Name);
@@ -106,7 +109,8 @@ TIconImage DecodeIconImage(std::span<const std::uint8_t> Image, std::string_view
                 continue; // left transparent black
             if (index >= colors)
                 InvalidIcon(Name);
-            const std::uint8_t* quad = Image.data() + tableAt + index * 4; // blue, green, red
+            const std::uint8_t* quad =
+                Image.data() + tableAt + index * ColorTableEntrySize; // blue, green, red
             pixel[0] = quad[2];
             pixel[1] = quad[1];
             pixel[2] = quad[0];

@@ -1,5 +1,6 @@
 #include "Graphics.hpp"
 
+#include "FormStreamFormat.hpp"
 #include "Streams.hpp"
 
 #include <array>
@@ -51,7 +52,7 @@ try {
     Stream.ReadBuffer(name.data(), nameLength);
     const std::string_view className(name.data(), nameLength);
     // Bitmaps are the only graphics the layer knows; the name must match exactly, case included.
-    if (className != "TBitmap")
+    if (className != PictureClassName)
         throw EClassNotFound(Format(Messages::SClassNotFound, {className}));
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->ReadData(Stream);

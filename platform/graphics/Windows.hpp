@@ -3,6 +3,7 @@
 #include "SysUtils.hpp"
 
 #include <cstddef>
+#include <memory>
 
 // The logical-palette calls of the window system's drawing interface, as the program uses them.
 // Handles are opaque, never reused, and checked on every call: a null, stale or deleted handle
@@ -56,27 +57,10 @@ namespace Diagnostics {
 std::size_t LivePaletteCount();
 } // namespace Diagnostics
 
-// Deletes the palette it holds unless it was released to a new owner first.
-class TPaletteGuard
+// Owns a palette handle: deletes it when the owner goes, unless it was released to a new owner
+// first.
+struct TPaletteDeleter
 {
-public:
-    explicit TPaletteGuard(HPALETTE Palette) noexcept : FPalette(Palette) {}
-    TPaletteGuard(const TPaletteGuard&) = delete;
-    TPaletteGuard& operator=(const TPaletteGuard&) = delete;
-    ~TPaletteGuard()
-    {
-        if (FPalette != nullptr)
-            DeleteObject(FPalette);
-    }
-
-    HPALETTE Get() const noexcept { return FPalette; }
-    HPALETTE Release() noexcept
-    {
-        HPALETTE palette = FPalette;
-        FPalette = nullptr;
-        return palette;
-    }
-
-private:
-    HPALETTE FPalette;
+    void operator()(HPALETTE Palette) const noexcept { DeleteObject(Palette); }
 };
+using TPaletteGuard = std::unique_ptr<HPALETTE__, TPaletteDeleter>;

@@ -1,6 +1,5 @@
 #include "SysUtils.hpp"
 
-#include <new>
 #include <stdexcept>
 
 Exception::Exception(std::string message) : FMessage(std::move(message)) {}
@@ -56,27 +55,4 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArgumen
 void OutOfMemoryError()
 {
     throw EOutOfMemory(String(Messages::SOutOfMemory));
-}
-
-namespace {
-std::size_t allocationsBeforeFailure = 0;
-std::size_t allocationsToFail = 0;
-} // namespace
-
-TZeroedBytes AllocMem(std::size_t size)
-{
-    if (allocationsToFail != 0) {
-        if (allocationsBeforeFailure == 0) {
-            --allocationsToFail;
-            throw std::bad_alloc();
-        }
-        --allocationsBeforeFailure;
-    }
-    return TZeroedBytes(new BYTE[size]());
-}
-
-void Testing::FailAllocations(std::size_t skip, std::size_t count)
-{
-    allocationsBeforeFailure = skip;
-    allocationsToFail = count;
 }

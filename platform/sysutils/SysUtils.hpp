@@ -102,6 +102,7 @@ using TZeroedBytes = std::unique_ptr<BYTE[]>;
 TZeroedBytes AllocMem(std::size_t size);
 
 namespace Testing {
-// The next `count` AllocMem calls after `skip` successful ones throw std::bad_alloc.
+// The next `count` AllocMem calls after `skip` successful ones throw std::bad_alloc. Defined only
+// in test binaries (they link AllocMemWithFailures.cpp); the program has no such switch.
 void FailAllocations(std::size_t skip, std::size_t count);
 } // namespace Testing

@@ -1,51 +1,51 @@
 #pragma once
 
-#include "SysUtils.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // The Windows BMP layout, field names as the format defines them. These are logical records:
 // the reader and writer move each field explicitly in little-endian order, so the in-memory
-// layout never has to match the file.
+// layout never has to match the file. The header needs nothing but the standard library, so the
+// build-time form compiler writes its icon images from the same definitions; the fixed-width
+// types are the format's WORD (16 bits) and DWORD (32 bits).
 
 struct BITMAPFILEHEADER
 {
-    WORD bfType = 0;
-    DWORD bfSize = 0;
-    WORD bfReserved1 = 0;
-    WORD bfReserved2 = 0;
-    DWORD bfOffBits = 0;
+    std::uint16_t bfType = 0;
+    std::uint32_t bfSize = 0;
+    std::uint16_t bfReserved1 = 0;
+    std::uint16_t bfReserved2 = 0;
+    std::uint32_t bfOffBits = 0;
 };
 
 struct BITMAPINFOHEADER
 {
-    DWORD biSize = 0;
+    std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;
     std::int32_t biHeight = 0;
-    WORD biPlanes = 0;
-    WORD biBitCount = 0;
-    DWORD biCompression = 0;
-    DWORD biSizeImage = 0;
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
     std::int32_t biXPelsPerMeter = 0;
     std::int32_t biYPelsPerMeter = 0;
-    DWORD biClrUsed = 0;
-    DWORD biClrImportant = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
 };
 
 struct RGBQUAD
 {
-    BYTE rgbBlue = 0;
-    BYTE rgbGreen = 0;
-    BYTE rgbRed = 0;
-    BYTE rgbReserved = 0;
+    std::uint8_t rgbBlue = 0;
+    std::uint8_t rgbGreen = 0;
+    std::uint8_t rgbRed = 0;
+    std::uint8_t rgbReserved = 0;
 
     friend bool operator==(const RGBQUAD&, const RGBQUAD&) = default;
 };
 
-inline constexpr WORD BitmapSignature = 0x4D42; // "BM" read as a little-endian word
-inline constexpr DWORD BI_RGB = 0;
+inline constexpr std::uint16_t BitmapSignature = 0x4D42; // "BM" read as a little-endian word
+inline constexpr std::uint32_t BI_RGB = 0;
 inline constexpr std::size_t FileHeaderSize = 14;
 inline constexpr std::size_t InfoHeaderSize = 40;
 inline constexpr std::size_t ColorTableEntrySize = 4;
@@ -56,7 +56,7 @@ inline constexpr std::int32_t MaxBitmapSide = 32768;
 inline constexpr std::size_t MaxPixelArrayBytes = std::size_t{1} << 28;
 
 // Stored rows are padded to whole 32-bit words.
-constexpr std::size_t RowStride(std::int32_t width, WORD bitCount)
+constexpr std::size_t RowStride(std::int32_t width, std::uint16_t bitCount)
 {
     return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
 }
@@ -67,5 +67,5 @@ struct TDeviceIndependentImage
 {
     BITMAPINFOHEADER Header;
     std::vector<RGBQUAD> ColorTable;
-    std::vector<BYTE> Bits;
+    std::vector<std::uint8_t> Bits;
 };

@@ -3,7 +3,33 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <stdexcept>
 #include <type_traits>
+
+// Every multi-byte field of the stored formats (BMP files, icon resources, the form stream and
+// its picture payload) is little-endian, whatever the machine is. These are the only places that
+// know the byte order; the header needs nothing but the standard library, so the build-time form
+// compiler shares it with the layer.
+
+template <typename T> constexpr std::array<std::uint8_t, sizeof(T)> LittleEndianBytes(T value)
+{
+    static_assert(std::is_integral_v<T>);
+    auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+    std::array<std::uint8_t, sizeof(T)> bytes{};
+    for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8)
+        bytes[i] = static_cast<std::uint8_t>(bits & 0xFF);
+    return bytes;
+}
+
+template <typename T> constexpr T FromLittleEndian(std::span<const std::uint8_t, sizeof(T)> bytes)
+{
+    static_assert(std::is_integral_v<T>);
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+}
 
 // Fixed-size little-endian records: the field order of a header is written out once, where the
 // header is read or written, and every offset stays inside the array by construction.
@@ -12,9 +38,8 @@ template <std::size_t N> class LittleEndianWriter
 public:
     template <typename T> LittleEndianWriter& Put(T value)
     {
-        auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
-        for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8)
-            FBytes.at(FUsed++) = static_cast<std::uint8_t>(bits & 0xFF);
+        for (std::uint8_t byte : LittleEndianBytes(value))
+            FBytes.at(FUsed++) = byte;
         return *this;
     }
     const std::array<std::uint8_t, N>& Bytes() const noexcept { return FBytes; }
@@ -31,10 +56,10 @@ public:
 
     template <typename T> LittleEndianReader& Get(T& value)
     {
-        std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            bits |= static_cast<std::uint64_t>(FBytes.at(FUsed++)) << (8 * i);
-        value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+        if (FUsed + sizeof(T) > N)
+            throw std::out_of_range("LittleEndianReader: record too short");
+        value = FromLittleEndian<T>(std::span(FBytes).subspan(FUsed).template first<sizeof(T)>());
+        FUsed += sizeof(T);
         return *this;
     }
 

@@ -489,4 +489,34 @@ TEST(FormCompilerTool, WritesTheBinaryStreamOrReportsTheFault)
     EXPECT_FALSE(fs::exists(untouched));
 }
 
+// The fuzz scripts take the picture payload of the source photograph from the tool, so that its
+// layout is written in one place.
+TEST(FormCompilerTool, WritesThePicturePayloadOrReportsTheFault)
+{
+    const TestSupport::TemporaryFolder scratch("formc-");
+    const fs::path errors = scratch.Path() / "errors.txt";
+    const fs::path payload = scratch.Path() / "flower.payload";
+    const fs::path flowerFile = kResourcesDir / "flower-100x100.bmp";
+
+    ASSERT_EQ(
+        RunTool("--picture " + Quoted(flowerFile) + " --binary-out " + Quoted(payload), errors), 0)
+        << ReadText(errors);
+    const Bytes flower = ReadBytes(flowerFile);
+    EXPECT_EQ(ReadBytes(payload), Cat({{7}, Raw("TBitmap"), Le32(30054), flower}));
+
+    const fs::path untouched = scratch.Path() / "bad.payload";
+    EXPECT_EQ(RunTool("--picture " + Quoted(kUnit1) + " --binary-out " + Quoted(untouched), errors),
+              1);
+    EXPECT_EQ(ReadText(errors), kUnit1.string() + ": expected a BMP file\n");
+    EXPECT_FALSE(fs::exists(untouched));
+
+    EXPECT_EQ(RunTool("--picture " + Quoted(flowerFile) + " --resources " + Quoted(kResourcesDir) +
+                          " --binary-out " + Quoted(untouched),
+                      errors),
+              2);
+    EXPECT_EQ(ReadText(errors), "graylevel-formc: expected --picture <file.bmp> with --binary-out "
+                                "<file> alone\n");
+    EXPECT_FALSE(fs::exists(untouched));
+}
+
 } // namespace

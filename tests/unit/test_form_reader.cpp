@@ -1,5 +1,6 @@
 #include "ExtCtrls.hpp"
 #include "FormReader.hpp"
+#include "FormStreamFormat.hpp"
 #include "Forms.hpp"
 #include "PublishedClasses.hpp"
 #include "Resources.hpp"
@@ -9,6 +10,8 @@
 #include "Unit1.h"
 
 #include "BitmapImage.hpp"
+#include "FormcError.hpp"
+#include "TextFormCompiler.hpp"
 
 #include "support/ProcessState.hpp"
 
@@ -273,6 +276,62 @@ TEST_P(FormReaderRejects, WithItsExactMessageAndLeavesNothingBehind)
     EXPECT_EQ(form->Image_temp, nullptr);
     EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), images);
     EXPECT_EQ(Diagnostics::LivePaletteCount(), palettes);
+}
+
+namespace {
+
+// A text description of images nested `depth` levels below the form.
+std::string NestedImagesText(int depth)
+{
+    std::string text = "object Form1: TForm1\n";
+    for (int level = 1; level <= depth; ++level)
+        text += "object Deep" + std::to_string(level) + ": TImage\n";
+    for (int level = 0; level <= depth; ++level)
+        text += "end\n";
+    return text;
+}
+
+// The same nesting built by hand, past what the compiler would write.
+Bytes NestedImagesStream(int depth)
+{
+    StreamBuilder builder;
+    builder.Object("TForm1", "Form1").End();
+    for (int level = 1; level <= depth; ++level)
+        builder.Object("TImage", "Deep" + std::to_string(level)).End();
+    for (int level = 0; level <= depth; ++level)
+        builder.End();
+    return builder.Get();
+}
+
+} // namespace
+
+// The compiler and the reader share one nesting limit: the deepest form that compiles loads, and
+// one level more is refused by both, each in its own words.
+TEST(FormReader, LoadsTheDeepestFormTheCompilerWrites)
+{
+    const Bytes deepest =
+        formc::CompileTextForm(NestedImagesText(MaxObjectNesting), "deep.dfm", ".").Stream;
+    EXPECT_EQ(deepest, NestedImagesStream(MaxObjectNesting));
+    {
+        StoredForm stored(deepest);
+        const auto form = stored.Create();
+        EXPECT_EQ(form->ComponentCount(), MaxObjectNesting);
+    }
+
+    try {
+        formc::CompileTextForm(NestedImagesText(MaxObjectNesting + 1), "deeper.dfm", ".");
+        ADD_FAILURE() << "the compiler accepted a form nested too deep";
+    } catch (const formc::FormcError& error) {
+        EXPECT_STREQ(error.what(), "deeper.dfm:34: expected at most 32 nested objects");
+    }
+    const Bytes deeper = NestedImagesStream(MaxObjectNesting + 1);
+    StoredForm stored(deeper);
+    try {
+        stored.Create();
+        ADD_FAILURE() << "the reader accepted a stream nested too deep";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Invalid stream format");
+    }
 }
 
 namespace {

@@ -74,9 +74,9 @@ TEST(Palette, CreateAcceptsOnlyVersion300WithOneTo256Entries)
         description.palVersion = c.Version;
         description.palNumEntries = c.Count;
         TPaletteGuard palette(CreatePalette(&description));
-        EXPECT_EQ(palette.Get() != nullptr, c.Created);
+        EXPECT_EQ(palette.get() != nullptr, c.Created);
         if (c.Created) {
-            EXPECT_EQ(GetPaletteEntries(palette.Get(), 0, 0, nullptr), c.Count);
+            EXPECT_EQ(GetPaletteEntries(palette.get(), 0, 0, nullptr), c.Count);
         }
     }
     EXPECT_EQ(CreatePalette(nullptr), nullptr);
@@ -101,21 +101,21 @@ TEST(Palette, EntriesMoveOnlyWithinTheirRange)
     };
     for (const auto& range : ranges) {
         SCOPED_TRACE(testing::Message() << range.Start << "+" << range.Count);
-        EXPECT_EQ(SetPaletteEntries(palette.Get(), range.Start, range.Count, red.data()),
+        EXPECT_EQ(SetPaletteEntries(palette.get(), range.Start, range.Count, red.data()),
                   range.Moved);
         std::array<PALETTEENTRY, 17> back{};
-        EXPECT_EQ(GetPaletteEntries(palette.Get(), range.Start, range.Count, back.data()),
+        EXPECT_EQ(GetPaletteEntries(palette.get(), range.Start, range.Count, back.data()),
                   range.Moved);
     }
 
     const PALETTEENTRY gray{7, 7, 7, 0};
-    ASSERT_EQ(SetPaletteEntries(palette.Get(), 3, 1, &gray), 1u);
+    ASSERT_EQ(SetPaletteEntries(palette.get(), 3, 1, &gray), 1u);
     std::array<PALETTEENTRY, 3> around{};
-    ASSERT_EQ(GetPaletteEntries(palette.Get(), 2, 3, around.data()), 3u);
+    ASSERT_EQ(GetPaletteEntries(palette.get(), 2, 3, around.data()), 3u);
     EXPECT_EQ(around[0], red[0]);
     EXPECT_EQ(around[1], gray);
     EXPECT_EQ(around[2], red[0]);
-    EXPECT_EQ(SetPaletteEntries(palette.Get(), 0, 1, nullptr), 0u);
+    EXPECT_EQ(SetPaletteEntries(palette.get(), 0, 1, nullptr), 0u);
 }
 
 TEST(Palette, DeletedOrUnknownHandlesFailEveryCall)
@@ -142,7 +142,7 @@ TEST(Palette, DeletedOrUnknownHandlesFailEveryCall)
     {
         TPaletteGuard released(NewRamp(4));
         TPaletteGuard dropped(NewRamp(4));
-        kept = released.Release();
+        kept = released.release();
     }
     EXPECT_EQ(Diagnostics::LivePaletteCount(), before + 1);
     EXPECT_EQ(DeleteObject(kept), TRUE);

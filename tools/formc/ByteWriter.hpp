@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LittleEndian.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -8,24 +10,16 @@
 
 namespace formc {
 
-// Every multi-byte field of the form stream and of the icon resources is little-endian, whatever
-// the build machine is.
+// A growing byte buffer for the form stream and the icon resources; multi-byte fields go in
+// little-endian.
 class ByteWriter
 {
 public:
     void U8(std::uint8_t value) { bytes_.push_back(value); }
-    void U16(std::uint16_t value)
-    {
-        U8(static_cast<std::uint8_t>(value));
-        U8(static_cast<std::uint8_t>(value >> 8));
-    }
-    void U32(std::uint32_t value)
-    {
-        U16(static_cast<std::uint16_t>(value));
-        U16(static_cast<std::uint16_t>(value >> 16));
-    }
-    void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
-    void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
+    void U16(std::uint16_t value) { Bytes(LittleEndianBytes(value)); }
+    void U32(std::uint32_t value) { Bytes(LittleEndianBytes(value)); }
+    void I16(std::int16_t value) { Bytes(LittleEndianBytes(value)); }
+    void I32(std::int32_t value) { Bytes(LittleEndianBytes(value)); }
     void Bytes(std::span<const std::uint8_t> data)
     {
         bytes_.insert(bytes_.end(), data.begin(), data.end());

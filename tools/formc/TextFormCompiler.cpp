@@ -2,6 +2,7 @@
 
 #include "ByteWriter.hpp"
 #include "Files.hpp"
+#include "FormStreamFormat.hpp"
 #include "FormcError.hpp"
 
 #include <limits>
@@ -10,27 +11,6 @@
 
 namespace formc {
 namespace {
-
-// Value-type bytes of the binary form stream.
-constexpr std::uint8_t vaInt8 = 2;
-constexpr std::uint8_t vaInt16 = 3;
-constexpr std::uint8_t vaInt32 = 4;
-constexpr std::uint8_t vaString = 6;
-constexpr std::uint8_t vaIdent = 7;
-constexpr std::uint8_t vaFalse = 8;
-constexpr std::uint8_t vaTrue = 9;
-constexpr std::uint8_t vaBinary = 10;
-constexpr std::uint8_t vaSet = 11;
-constexpr std::uint8_t vaLString = 12;
-
-constexpr std::size_t kMaxShortString = 255;
-// Deeper nesting than any real form has; the limit keeps a hostile input from exhausting the
-// stack.
-constexpr int kMaxObjectDepth = 64;
-
-constexpr std::string_view kPictureClass = "TBitmap";
-// Class name length byte, the class name and the 4-byte file size ahead of the file.
-constexpr std::size_t kPicturePrefixSize = 1 + kPictureClass.size() + 4;
 
 bool IsAsciiLetter(char c)
 {
@@ -122,7 +102,7 @@ public:
         constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
         if (text_.starts_with(utf8Bom))
             pos_ = utf8Bom.size();
-        out_.Chars("TPF0");
+        out_.Chars(std::string_view(FormSignature.data(), FormSignature.size()));
         ParseObject(0);
         Token rest = Next();
         if (rest.Kind != TokenKind::EndOfFile)
@@ -266,8 +246,8 @@ private:
 
     void WriteShortString(std::string_view text, int line)
     {
-        if (text.size() > kMaxShortString)
-            Fail(line, "name of at most 255 characters");
+        if (text.size() > MaxShortStringLength)
+            Fail(line, "name of at most " + std::to_string(MaxShortStringLength) + " characters");
         out_.U8(static_cast<std::uint8_t>(text.size()));
         out_.Chars(text);
     }
@@ -277,8 +257,8 @@ private:
         Token keyword = Next();
         if (!keyword.IsWord("object"))
             Fail(keyword.Line, "object");
-        if (depth >= kMaxObjectDepth)
-            Fail(keyword.Line, "at most 64 nested objects");
+        if (depth > MaxObjectNesting)
+            Fail(keyword.Line, "at most " + std::to_string(MaxObjectNesting) + " nested objects");
         Token name = Next();
         if (!name.IsPlainName())
             Fail(name.Line, "object name");
@@ -370,7 +350,7 @@ private:
 
     void WriteString(std::string_view text, int line)
     {
-        if (text.size() <= kMaxShortString) {
+        if (text.size() <= MaxShortStringLength) {
             out_.U8(vaString);
             out_.U8(static_cast<std::uint8_t>(text.size()));
         } else {
@@ -467,18 +447,16 @@ private:
         std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes)
             Fail(file.Line, "readable file '" + file.Text + "'");
-        if (bytes->size() < 2 || (*bytes)[0] != 'B' || (*bytes)[1] != 'M')
+        switch (CheckPictureFile(*bytes)) {
+        case PictureFileFault::None:
+            break;
+        case PictureFileFault::NotBmp:
             Fail(file.Line, "BMP file '" + file.Text + "'");
-        if (bytes->size() > std::numeric_limits<std::uint32_t>::max() - kPicturePrefixSize)
+        case PictureFileFault::TooLarge:
             Fail(file.Line, "file '" + file.Text + "' smaller than 4 GiB");
+        }
         referenced_.push_back(path);
-
-        ByteWriter payload;
-        payload.U8(static_cast<std::uint8_t>(kPictureClass.size()));
-        payload.Chars(kPictureClass);
-        payload.U32(static_cast<std::uint32_t>(bytes->size()));
-        payload.Bytes(*bytes);
-        return payload.Take();
+        return formc::PicturePayload(*bytes);
     }
 
     std::string_view text_;
@@ -492,6 +470,25 @@ private:
 };
 
 } // namespace
+
+PictureFileFault CheckPictureFile(std::span<const std::uint8_t> file)
+{
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
+        return PictureFileFault::NotBmp;
+    if (file.size() > std::numeric_limits<std::uint32_t>::max() - PicturePayloadPrefixSize)
+        return PictureFileFault::TooLarge;
+    return PictureFileFault::None;
+}
+
+std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> file)
+{
+    ByteWriter payload;
+    payload.U8(static_cast<std::uint8_t>(PictureClassName.size()));
+    payload.Chars(PictureClassName);
+    payload.U32(static_cast<std::uint32_t>(file.size()));
+    payload.Bytes(file);
+    return payload.Take();
+}
 
 CompiledForm CompileTextForm(std::string_view text, std::string_view fileName,
                              const std::filesystem::path& resourcesDir)

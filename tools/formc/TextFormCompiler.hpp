@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,20 @@ struct CompiledForm
 // Throws FormcError "<fileName>:<line>: expected <what>" at the first fault.
 CompiledForm CompileTextForm(std::string_view text, std::string_view fileName,
                              const std::filesystem::path& resourcesDir);
+
+enum class PictureFileFault
+{
+    None,
+    NotBmp,
+    TooLarge
+};
+
+// Whether a file can be stored as a picture: a BMP file (it starts with "BM") small enough for
+// the payload's 32-bit size.
+PictureFileFault CheckPictureFile(std::span<const std::uint8_t> file);
+
+// A picture property's binary value for a file that passed CheckPictureFile: the class name,
+// the size, the file.
+std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> file);
 
 } // namespace formc

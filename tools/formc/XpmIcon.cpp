@@ -1,5 +1,6 @@
 #include "XpmIcon.hpp"
 
+#include "BitmapFileLayout.hpp"
 #include "ByteWriter.hpp"
 #include "FormcError.hpp"
 
@@ -16,13 +17,6 @@ namespace {
 constexpr int kBitCount = 4;
 constexpr std::size_t kColourTableEntries = std::size_t{1} << kBitCount;
 constexpr std::size_t kMaxCharsPerPixel = 4;
-constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
-
-// Every bitmap row, image or mask, is padded to a multiple of 4 bytes.
-constexpr std::size_t RowStride(int width, int bitCount)
-{
-    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32) * 4;
-}
 
 struct XpmString
 {
@@ -271,12 +265,12 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
     const std::size_t pixelBytes = (xorStride + andStride) * kIconSize;
 
     ByteWriter out;
-    out.U32(kBitmapInfoHeaderSize); // biSize
-    out.I32(kIconSize);             // biWidth
-    out.I32(kIconSize * 2);         // biHeight: the XOR image and the AND mask stacked
-    out.U16(1);                     // biPlanes
-    out.U16(kBitCount);             // biBitCount
-    out.U32(0);                     // biCompression: BI_RGB
+    out.U32(InfoHeaderSize); // biSize
+    out.I32(kIconSize);      // biWidth
+    out.I32(kIconSize * 2);  // biHeight: the XOR image and the AND mask stacked
+    out.U16(1);              // biPlanes
+    out.U16(kBitCount);      // biBitCount
+    out.U32(BI_RGB);         // biCompression
     out.U32(static_cast<std::uint32_t>(pixelBytes)); // biSizeImage
     out.I32(0);                                      // biXPelsPerMeter
     out.I32(0);                                      // biYPelsPerMeter

@@ -4,6 +4,7 @@
 //   graylevel-formc --resources <dir> [--form <NAME>=<file.dfm>]... [--icon <file.xpm>]
 //                   [--out <file.cpp> [--include <header>] [--depfile <file.d>]]
 //                   [--rc <file.rc> [--depfile <file.d>]] [--binary-out <file>]
+//   graylevel-formc --picture <file.bmp> --binary-out <file>
 //
 //   --resources   directory that `@bitmap 'name'` references inside the forms are relative to
 //   --form        a form's text description, embedded as the RCDATA resource NAME (e.g. TFORM1)
@@ -15,6 +16,7 @@
 //                 stream is written beside it as <file>.<NAME>.bin and the icon as <file>.ico
 //   --depfile     a Makefile rule naming every input read, @bitmap files included, for the build
 //   --binary-out  the binary form stream of the only --form, alone (tests, fuzz seeds)
+//   --picture     with --binary-out: the BMP file as the binary value a picture property stores
 //
 // A fault in an input prints "<file>:<line>: expected <what>" and exits with status 1; a bad
 // command line exits with status 2.
@@ -54,6 +56,7 @@ struct Options
     std::optional<fs::path> DepFile;
     std::optional<fs::path> BinaryOut;
     std::optional<fs::path> Rc;
+    std::optional<fs::path> Picture;
 };
 
 class UsageError : public std::runtime_error
@@ -104,9 +107,17 @@ Options ParseOptions(int argc, char** argv)
             options.Rc = value;
         } else if (option == "--binary-out") {
             options.BinaryOut = value;
+        } else if (option == "--picture") {
+            options.Picture = value;
         } else {
             throw UsageError("unknown option " + std::string(option));
         }
+    }
+    if (options.Picture) {
+        if (!options.BinaryOut || options.Out || options.Rc || options.ResourcesDir ||
+            !options.Forms.empty() || options.Icon)
+            throw UsageError("expected --picture <file.bmp> with --binary-out <file> alone");
+        return options;
     }
     if (!options.ResourcesDir)
         throw UsageError("expected --resources <dir>");
@@ -172,8 +183,29 @@ std::string WriteResourceScriptFiles(const fs::path& script,
     return formc::ResourceScript(lines);
 }
 
+std::vector<std::uint8_t> PictureFilePayload(const fs::path& path)
+{
+    std::optional<std::vector<std::uint8_t>> bytes = formc::ReadFileBytes(path);
+    if (!bytes)
+        throw formc::FormcError(path.string() + ": expected a readable file");
+    switch (formc::CheckPictureFile(*bytes)) {
+    case formc::PictureFileFault::None:
+        break;
+    case formc::PictureFileFault::NotBmp:
+        throw formc::FormcError(path.string() + ": expected a BMP file");
+    case formc::PictureFileFault::TooLarge:
+        throw formc::FormcError(path.string() + ": expected a file smaller than 4 GiB");
+    }
+    return formc::PicturePayload(*bytes);
+}
+
 int Run(const Options& options)
 {
+    if (options.Picture) {
+        formc::WriteFileReplacing(*options.BinaryOut, PictureFilePayload(*options.Picture));
+        return 0;
+    }
+
     std::vector<formc::EmbeddedResource> resources;
     std::vector<fs::path> inputs;
     std::vector<std::uint8_t> firstStream;
