@@ -7,6 +7,9 @@ enable_language(RC)
 # Benchmarks and fuzzing are measured on Linux; the build machine runs neither for Windows.
 set(GRAYLEVEL_BENCH OFF)
 
+# Programs built here run under Wine, each in a fresh prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine.sh")
+
 # Windows 7 is the oldest system the program is written against.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
@@ -59,12 +62,18 @@ macro(graylevel_windows_resources)
   target_link_libraries(graylevel_resources PUBLIC platform_classes PRIVATE graylevel_warnings)
 endmacro()
 
-# graylevel.exe, once platform/win32 has its entry.
+# graylevel.exe, once platform/win32 has its entry, and the window-less unit tests.
 macro(graylevel_windows_program)
   if(TARGET platform_main)
     add_executable(graylevel WIN32 src/main.cpp)
     target_link_libraries(graylevel PRIVATE platform_main graylevel_form graylevel_resources
       graylevel_warnings)
+  endif()
+  if(GRAYLEVEL_TESTS)
+    enable_testing()
+    include(cmake/WindowsGoogleTest.cmake)
+    add_subdirectory(tests/support)
+    add_subdirectory(tests)
   endif()
   if(TARGET platform_main AND GRAYLEVEL_TESTS)
     enable_testing()

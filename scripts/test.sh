@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
 # sanitizer build, checks that the tree also builds warning-free with clang++ and with Debian's
-# flags, runs the Windows build end to end under Wine, builds, checks, installs and runs the Debian
-# package, and fuzzes each reader briefly.
+# flags, runs the Windows build's unit and end-to-end tests under Wine and links the 32-bit Windows
+# program, builds, checks, installs and runs the Debian package, and fuzzes each reader briefly.
 # Each step is one line in the list at the end; the time of each is printed when all are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,7 @@ build_hardened() {
 # graylevel.exe, cross-built, used end to end under Wine.
 build_windows_and_test_under_wine() {
   bash scripts/build.sh windows
-  ctest --test-dir build-windows --output-on-failure -L e2e-wine --timeout 1800
+  ctest --test-dir build-windows --output-on-failure --timeout 1800
 }
 
 timings=()
@@ -44,7 +44,8 @@ step "ci (g++ -O3): build, test" build_and_test ci build-ci
 step "clang++: build" bash scripts/build.sh ci-clang
 step "Debian flags: build" build_hardened
 step "asan: build, test" build_and_test asan build-asan
-step "windows: build, Wine e2e" build_windows_and_test_under_wine
+step "windows: build, Wine tests" build_windows_and_test_under_wine
+step "windows-i686: build" bash scripts/build.sh windows-i686
 step "Debian package: build, run" bash scripts/package.sh
 step "fuzz: build, smoke" bash scripts/fuzz.sh smoke
 

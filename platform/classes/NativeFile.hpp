@@ -24,6 +24,8 @@ enum class TOrigin
 // case an existing file keeps its content.
 std::optional<THandle> CreateExclusive(const std::string& FileName);
 void Close(THandle Handle) noexcept;
+// Files created here and not yet closed: the measure of a file left open.
+std::size_t OpenCount() noexcept;
 
 // The bytes actually moved; fewer than asked only at the end of the file or on failure.
 std::size_t Read(THandle Handle, void* Buffer, std::size_t Count);

@@ -3,6 +3,14 @@
 #include <array>
 #include <unistd.h>
 
+// The linker's name for the executable's first byte.
+extern "C" const char __ehdr_start;
+
+void* ModuleHandle() noexcept
+{
+    return const_cast<char*>(&__ehdr_start);
+}
+
 std::string ExecutableFileName()
 {
     std::array<char, 4096> path{};

@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <limits>
+#include <atomic>
 
 namespace NativeFile {
 
 namespace {
+
+std::atomic<std::size_t> g_OpenCount{0};
 
 HANDLE AsHandle(THandle Handle) noexcept
 {
@@ -27,12 +29,19 @@ std::optional<THandle> CreateExclusive(const std::string& FileName)
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
+    ++g_OpenCount;
     return reinterpret_cast<THandle>(handle);
 }
 
 void Close(THandle Handle) noexcept
 {
+    --g_OpenCount;
     ::CloseHandle(AsHandle(Handle));
+}
+
+std::size_t OpenCount() noexcept
+{
+    return g_OpenCount;
 }
 
 std::size_t Read(THandle Handle, void* Buffer, std::size_t Count)

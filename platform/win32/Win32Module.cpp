@@ -4,6 +4,11 @@
 
 #include <vector>
 
+void* ModuleHandle() noexcept
+{
+    return ::GetModuleHandleA(nullptr);
+}
+
 std::string ExecutableFileName()
 {
     // The path may be longer than MAX_PATH; GetModuleFileNameA fills the whole buffer when it

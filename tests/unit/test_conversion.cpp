@@ -227,6 +227,8 @@ TEST_F(ConversionTest, SampleBufferExhaustionPropagatesAsBadAlloc)
 
 TEST_F(ConversionTest, FullDiskIsAWriteErrorAfterTheResultIsShown)
 {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "the system has no always-full device";
     const Bytes source = SourcePictureBytes();
     LoadStoredPicture(*form->Image1, source);
     fs::create_symlink("/dev/full", ResultFile);
@@ -267,4 +269,26 @@ TEST_F(ConversionTest, ReadOnlyTargetIsRefusedAndKeepsItsContent)
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_EQ(ReadFileBytes(ResultFile), old);
     ExpectGrayLevelFileOf(SavedBytes(Shown()), source);
+}
+
+// The result file is shared with nobody while it is written: a file another writer holds open is
+// refused, and what that writer put there stays.
+TEST_F(ConversionTest, TargetHeldOpenByAnotherWriterIsRefusedAndKeepsItsContent)
+{
+    const Bytes source = AsymmetricSource();
+    LoadStoredPicture(*form->Image1, source);
+    const Bytes held{'h', 'e', 'l', 'd'};
+    {
+        TFileStream holder(ResultFile, fmCreate);
+        holder.WriteBuffer(held.data(), held.size());
+        const int descriptorsBefore = OpenDescriptorCount();
+
+        ExpectRaises<EFCreateError>([&] { Click(); }, "Cannot create file Image_Test01.bmp");
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+        ExpectGrayLevelFileOf(SavedBytes(Shown()), source);
+    }
+    EXPECT_EQ(ReadFileBytes(ResultFile), held);
+
+    Click();
+    ExpectGrayLevelFileOf(ReadFileBytes(ResultFile), source);
 }

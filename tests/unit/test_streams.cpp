@@ -99,6 +99,8 @@ TEST(FileStream, RefusedCreateNamesTheFileAsPassed)
 
 TEST(FileStream, FullDeviceIsAWriteErrorAndTheFileIsClosed)
 {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "the system has no always-full device";
     TempDirectory directory;
     fs::create_symlink("/dev/full", "full.bmp");
     const int before = OpenDescriptorCount();
