@@ -24,10 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path kSourceDir = GRAYLEVEL_SOURCE_DIR;
-const fs::path kResourcesDir = kSourceDir / "resources";
-const fs::path kUnit1 = kSourceDir / "src" / "Unit1.dfm";
-const fs::path kMainIcon = kResourcesDir / "mainicon.xpm";
+const fs::path SourceDir = GRAYLEVEL_SOURCE_DIR;
+const fs::path ResourcesDir = SourceDir / "resources";
+const fs::path Unit1 = SourceDir / "src" / "Unit1.dfm";
+const fs::path MainIcon = ResourcesDir / "mainicon.xpm";
 
 Bytes ReadBytes(const fs::path& path)
 {
@@ -97,7 +97,7 @@ std::string ErrorOf(auto&& compile)
 {
     try {
         compile();
-    } catch (const formc::FormcError& error) {
+    } catch (const Formc::FormcError& error) {
         return error.what();
     }
     return "(no error)";
@@ -107,7 +107,7 @@ std::string ErrorOf(auto&& compile)
 
 TEST(FormCompiler, Unit1CompilesToTheExpectedStream)
 {
-    formc::CompiledForm form = formc::CompileTextForm(ReadText(kUnit1), "Unit1.dfm", kResourcesDir);
+    Formc::CompiledForm form = Formc::CompileTextForm(ReadText(Unit1), "Unit1.dfm", ResourcesDir);
     const Bytes& stream = form.Stream;
 
     const Bytes start = {'T', 'P', 'F', '0', 6, 'T', 'F', 'o', 'r', 'm', '1', 5, 'F',
@@ -152,7 +152,7 @@ TEST(FormCompiler, Unit1CompilesToTheExpectedStream)
         {0x0A},
         Le32(30066),
     });
-    const Bytes flower = ReadBytes(kResourcesDir / "flower-100x100.bmp");
+    const Bytes flower = ReadBytes(ResourcesDir / "flower-100x100.bmp");
     ASSERT_EQ(flower.size(), 30054u);
     const Bytes picture = Cat({{7}, Raw("TBitmap"), Le32(30054), flower});
     const Bytes tail = Cat({
@@ -223,7 +223,7 @@ TEST(FormCompiler, EncodesEachValueInItsSmallestForm)
         std::string text = "object A: TA\n  P = " + row.Text + "\nend\n";
         Bytes expected =
             Cat({Raw("TPF0"), Short("TA"), Short("A"), Short("P"), row.Encoded, {0x00, 0x00}});
-        EXPECT_EQ(formc::CompileTextForm(text, "value.dfm", kResourcesDir).Stream, expected);
+        EXPECT_EQ(Formc::CompileTextForm(text, "value.dfm", ResourcesDir).Stream, expected);
     }
 }
 
@@ -267,7 +267,7 @@ TEST(FormCompiler, ReportsWhereAndWhatWasExpected)
     };
     for (const BadForm& row : cases) {
         SCOPED_TRACE(row.Text.substr(0, 60));
-        EXPECT_EQ(ErrorOf([&] { formc::CompileTextForm(row.Text, "bad.dfm", kResourcesDir); }),
+        EXPECT_EQ(ErrorOf([&] { Formc::CompileTextForm(row.Text, "bad.dfm", ResourcesDir); }),
                   row.Message);
     }
 }
@@ -276,7 +276,7 @@ TEST(FormCompiler, ReportsWhereAndWhatWasExpected)
 
 TEST(IconCompiler, MainIconIsOne32x32ImageOf16Colours)
 {
-    formc::IconResources icon = formc::CompileXpmIcon(ReadText(kMainIcon), "mainicon.xpm");
+    Formc::IconResources icon = Formc::CompileXpmIcon(ReadText(MainIcon), "mainicon.xpm");
 
     // Header, 16-entry colour table, 4-bit XOR rows of 16 bytes, 1-bit AND rows of 4 bytes.
     ASSERT_EQ(icon.Image.size(), 40u + 16 * 4 + 32 * 16 + 32 * 4);
@@ -310,7 +310,7 @@ TEST(IconCompiler, LaysOutPaletteRowsAndMaskAsWindowsReadsThem)
         xpm += "\"" + row + "\",\n";
     xpm += "};\n";
 
-    Bytes image = formc::CompileXpmIcon(xpm, "synthetic.xpm").Image;
+    Bytes image = Formc::CompileXpmIcon(xpm, "synthetic.xpm").Image;
     ASSERT_EQ(image.size(), 744u);
 
     // Palette in the order of the colour lines, blue-green-red-reserved; black appended for
@@ -379,7 +379,7 @@ TEST(IconCompiler, ReportsWhereAndWhatWasExpected)
     };
     for (const BadForm& row : cases) {
         SCOPED_TRACE(row.Message);
-        EXPECT_EQ(ErrorOf([&] { formc::CompileXpmIcon(row.Text, "t.xpm"); }), row.Message);
+        EXPECT_EQ(ErrorOf([&] { Formc::CompileXpmIcon(row.Text, "t.xpm"); }), row.Message);
     }
 }
 
@@ -434,8 +434,8 @@ TEST(Resources, FindsByTypeAndNameWithoutRegardToAsciiCase)
 TEST(Resources, GeneratedTableHoldsTheCompiledFormAndIcon)
 {
     const TestSupport::ScopedResources program(ProgramResources());
-    formc::CompiledForm form = formc::CompileTextForm(ReadText(kUnit1), "Unit1.dfm", kResourcesDir);
-    formc::IconResources icon = formc::CompileXpmIcon(ReadText(kMainIcon), "mainicon.xpm");
+    Formc::CompiledForm form = Formc::CompileTextForm(ReadText(Unit1), "Unit1.dfm", ResourcesDir);
+    Formc::IconResources icon = Formc::CompileXpmIcon(ReadText(MainIcon), "mainicon.xpm");
 
     auto asBytes = [](std::optional<std::span<const std::uint8_t>> data) {
         return data ? Bytes(data->begin(), data->end()) : Bytes{};
@@ -470,18 +470,18 @@ TEST(FormCompilerTool, WritesTheBinaryStreamOrReportsTheFault)
     const fs::path errors = scratch.Path() / "errors.txt";
     const fs::path binary = scratch.Path() / "Unit1.bin";
 
-    ASSERT_EQ(RunTool("--resources " + Quoted(kResourcesDir) + " --form TFORM1=" + Quoted(kUnit1) +
+    ASSERT_EQ(RunTool("--resources " + Quoted(ResourcesDir) + " --form TFORM1=" + Quoted(Unit1) +
                           " --binary-out " + Quoted(binary),
                       errors),
               0)
         << ReadText(errors);
     EXPECT_EQ(ReadBytes(binary),
-              formc::CompileTextForm(ReadText(kUnit1), "Unit1.dfm", kResourcesDir).Stream);
+              Formc::CompileTextForm(ReadText(Unit1), "Unit1.dfm", ResourcesDir).Stream);
 
     const fs::path bad = scratch.Path() / "bad.dfm";
     std::ofstream(bad) << "object Form1: TForm1\n  Left = 192\n";
     const fs::path untouched = scratch.Path() / "bad.bin";
-    EXPECT_EQ(RunTool("--resources " + Quoted(kResourcesDir) + " --form TFORM1=" + Quoted(bad) +
+    EXPECT_EQ(RunTool("--resources " + Quoted(ResourcesDir) + " --form TFORM1=" + Quoted(bad) +
                           " --binary-out " + Quoted(untouched),
                       errors),
               1);
@@ -496,7 +496,7 @@ TEST(FormCompilerTool, WritesThePicturePayloadOrReportsTheFault)
     const TestSupport::TemporaryFolder scratch("formc-");
     const fs::path errors = scratch.Path() / "errors.txt";
     const fs::path payload = scratch.Path() / "flower.payload";
-    const fs::path flowerFile = kResourcesDir / "flower-100x100.bmp";
+    const fs::path flowerFile = ResourcesDir / "flower-100x100.bmp";
 
     ASSERT_EQ(
         RunTool("--picture " + Quoted(flowerFile) + " --binary-out " + Quoted(payload), errors), 0)
@@ -505,12 +505,12 @@ TEST(FormCompilerTool, WritesThePicturePayloadOrReportsTheFault)
     EXPECT_EQ(ReadBytes(payload), Cat({{7}, Raw("TBitmap"), Le32(30054), flower}));
 
     const fs::path untouched = scratch.Path() / "bad.payload";
-    EXPECT_EQ(RunTool("--picture " + Quoted(kUnit1) + " --binary-out " + Quoted(untouched), errors),
+    EXPECT_EQ(RunTool("--picture " + Quoted(Unit1) + " --binary-out " + Quoted(untouched), errors),
               1);
-    EXPECT_EQ(ReadText(errors), kUnit1.string() + ": expected a BMP file\n");
+    EXPECT_EQ(ReadText(errors), Unit1.string() + ": expected a BMP file\n");
     EXPECT_FALSE(fs::exists(untouched));
 
-    EXPECT_EQ(RunTool("--picture " + Quoted(flowerFile) + " --resources " + Quoted(kResourcesDir) +
+    EXPECT_EQ(RunTool("--picture " + Quoted(flowerFile) + " --resources " + Quoted(ResourcesDir) +
                           " --binary-out " + Quoted(untouched),
                       errors),
               2);

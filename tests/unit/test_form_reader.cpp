@@ -310,7 +310,7 @@ Bytes NestedImagesStream(int depth)
 TEST(FormReader, LoadsTheDeepestFormTheCompilerWrites)
 {
     const Bytes deepest =
-        formc::CompileTextForm(NestedImagesText(MaxObjectNesting), "deep.dfm", ".").Stream;
+        Formc::CompileTextForm(NestedImagesText(MaxObjectNesting), "deep.dfm", ".").Stream;
     EXPECT_EQ(deepest, NestedImagesStream(MaxObjectNesting));
     {
         StoredForm stored(deepest);
@@ -319,9 +319,9 @@ TEST(FormReader, LoadsTheDeepestFormTheCompilerWrites)
     }
 
     try {
-        formc::CompileTextForm(NestedImagesText(MaxObjectNesting + 1), "deeper.dfm", ".");
+        Formc::CompileTextForm(NestedImagesText(MaxObjectNesting + 1), "deeper.dfm", ".");
         ADD_FAILURE() << "the compiler accepted a form nested too deep";
-    } catch (const formc::FormcError& error) {
+    } catch (const Formc::FormcError& error) {
         EXPECT_STREQ(error.what(), "deeper.dfm:34: expected at most 32 nested objects");
     }
     const Bytes deeper = NestedImagesStream(MaxObjectNesting + 1);

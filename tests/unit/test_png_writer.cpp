@@ -63,7 +63,7 @@ TEST(PngWriter, WritesRgbaRowsThatZlibInflatesBackUnfiltered)
         SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
         Bytes rgba = Pattern(size.Width, size.Height);
         std::vector<Chunk> chunks =
-            ReadChunks(iconpng::EncodeRgbaPng(size.Width, size.Height, rgba));
+            ReadChunks(IconPng::EncodeRgbaPng(size.Width, size.Height, rgba));
 
         ASSERT_EQ(chunks.size(), 3u);
         EXPECT_EQ(chunks[0].Type, "IHDR");
@@ -120,9 +120,9 @@ TEST(PngWriter, RefusesSizesThePixelsOrTheFormatDoNotHold)
     for (const Case& c : cases) {
         Bytes rgba(c.Bytes);
         try {
-            iconpng::EncodeRgbaPng(c.Width, c.Height, rgba);
+            IconPng::EncodeRgbaPng(c.Width, c.Height, rgba);
             ADD_FAILURE() << "no error for " << c.Message;
-        } catch (const formc::FormcError& error) {
+        } catch (const Formc::FormcError& error) {
             EXPECT_EQ(error.what(), c.Message);
         }
     }

@@ -8,21 +8,21 @@
 #include <utility>
 #include <vector>
 
-namespace formc {
+namespace Formc {
 
 // A growing byte buffer for the form stream and the icon resources; multi-byte fields go in
 // little-endian.
 class ByteWriter
 {
 public:
-    void U8(std::uint8_t value) { bytes_.push_back(value); }
+    void U8(std::uint8_t value) { FBytes.push_back(value); }
     void U16(std::uint16_t value) { Bytes(LittleEndianBytes(value)); }
     void U32(std::uint32_t value) { Bytes(LittleEndianBytes(value)); }
     void I16(std::int16_t value) { Bytes(LittleEndianBytes(value)); }
     void I32(std::int32_t value) { Bytes(LittleEndianBytes(value)); }
     void Bytes(std::span<const std::uint8_t> data)
     {
-        bytes_.insert(bytes_.end(), data.begin(), data.end());
+        FBytes.insert(FBytes.end(), data.begin(), data.end());
     }
     void Chars(std::string_view text)
     {
@@ -30,11 +30,11 @@ public:
             U8(static_cast<std::uint8_t>(c));
     }
 
-    std::size_t Size() const { return bytes_.size(); }
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+    std::size_t Size() const { return FBytes.size(); }
+    std::vector<std::uint8_t> Take() { return std::move(FBytes); }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> FBytes;
 };
 
-} // namespace formc
+} // namespace Formc

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace formc {
+namespace Formc {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path)
 {
@@ -47,4 +47,4 @@ void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::
     }
 }
 
-} // namespace formc
+} // namespace Formc

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace formc {
+namespace Formc {
 
 // nullopt when the path is not a readable regular file.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
@@ -15,4 +15,4 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
 // whose time stamp tells the build it is up to date. Throws FormcError.
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> data);
 
-} // namespace formc
+} // namespace Formc

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace formc {
+namespace Formc {
 
 // The compiler runs on the build machine with the standard library alone, so it carries its own
 // error type instead of the platform's Exception family.
@@ -22,4 +22,4 @@ public:
                      std::string(what));
 }
 
-} // namespace formc
+} // namespace Formc

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace formc {
+namespace Formc {
 namespace {
 
 std::string_view TypeConstant(ResourceType type)
@@ -25,7 +25,7 @@ void AppendByteArray(std::string& source, std::size_t index, std::span<const std
 {
     constexpr std::string_view digits = "0123456789abcdef";
     constexpr std::size_t bytesPerLine = 16;
-    source += "constexpr std::uint8_t kResource" + std::to_string(index) + "[] = {";
+    source += "constexpr std::uint8_t Resource" + std::to_string(index) + "[] = {";
     for (std::size_t i = 0; i < data.size(); ++i) {
         source += (i % bytesPerLine == 0) ? "\n    " : " ";
         source += "0x";
@@ -57,17 +57,17 @@ std::string ResourceSource(std::span<const EmbeddedResource> resources,
                   "    return {};\n}\n";
         return source;
     }
-    source += "constexpr TResourceEntry kResourceTable[] = {\n";
+    source += "constexpr TResourceEntry ResourceTable[] = {\n";
     for (std::size_t i = 0; i < resources.size(); ++i) {
         const EmbeddedResource& resource = resources[i];
         std::string index = std::to_string(i);
         source += "    {" + std::string(TypeConstant(resource.Type)) + ", \"" + resource.Name +
-                  "\", std::span<const std::uint8_t>(kResource" + index + ", " +
+                  "\", std::span<const std::uint8_t>(Resource" + index + ", " +
                   std::to_string(resource.Data.size()) + ")},\n";
     }
     source += "};\n\n} // namespace\n\n";
     source +=
-        "std::span<const TResourceEntry> ProgramResources()\n{\n    return kResourceTable;\n}\n";
+        "std::span<const TResourceEntry> ProgramResources()\n{\n    return ResourceTable;\n}\n";
     return source;
 }
 
@@ -87,4 +87,4 @@ std::string ResourceScript(std::span<const ScriptResource> resources)
     return script;
 }
 
-} // namespace formc
+} // namespace Formc

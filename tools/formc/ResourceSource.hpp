@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace formc {
+namespace Formc {
 
 enum class ResourceType
 {
@@ -43,4 +43,4 @@ struct ScriptResource
 // backslash or a control character in it).
 std::string ResourceScript(std::span<const ScriptResource> resources);
 
-} // namespace formc
+} // namespace Formc

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace formc {
+namespace Formc {
 namespace {
 
 bool IsAsciiLetter(char c)
@@ -93,44 +93,44 @@ class Compiler
 public:
     Compiler(std::string_view text, std::string_view fileName,
              const std::filesystem::path& resourcesDir)
-        : text_(text), fileName_(fileName), resourcesDir_(resourcesDir)
+        : FText(text), FFileName(fileName), FResourcesDir(resourcesDir)
     {
     }
 
     CompiledForm Run()
     {
         constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
-        if (text_.starts_with(utf8Bom))
-            pos_ = utf8Bom.size();
-        out_.Chars(std::string_view(FormSignature.data(), FormSignature.size()));
+        if (FText.starts_with(utf8Bom))
+            FPos = utf8Bom.size();
+        FOut.Chars(std::string_view(FormSignature.data(), FormSignature.size()));
         ParseObject(0);
         Token rest = Next();
         if (rest.Kind != TokenKind::EndOfFile)
             Fail(rest.Line, "end of file");
-        return CompiledForm{out_.Take(), std::move(referenced_)};
+        return CompiledForm{FOut.Take(), std::move(FReferenced)};
     }
 
 private:
     [[noreturn]] void Fail(int line, std::string_view what) const
     {
-        ThrowExpected(fileName_, line, what);
+        ThrowExpected(FFileName, line, what);
     }
 
     // --- Lexer ---
 
-    bool AtEnd() const { return pos_ >= text_.size(); }
-    char Current() const { return text_[pos_]; }
-    char Following() const { return pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0'; }
+    bool AtEnd() const { return FPos >= FText.size(); }
+    char Current() const { return FText[FPos]; }
+    char Following() const { return FPos + 1 < FText.size() ? FText[FPos + 1] : '\0'; }
 
     void SkipBlanks()
     {
         while (!AtEnd()) {
             char c = Current();
             if (c == '\n')
-                ++line_;
+                ++FLine;
             else if (c != ' ' && c != '\t' && c != '\r')
                 return;
-            ++pos_;
+            ++FPos;
         }
     }
 
@@ -138,21 +138,21 @@ private:
     // final line break.
     int EndLine() const
     {
-        return (!text_.empty() && text_.back() == '\n' && line_ > 1) ? line_ - 1 : line_;
+        return (!FText.empty() && FText.back() == '\n' && FLine > 1) ? FLine - 1 : FLine;
     }
 
     Token Peek()
     {
-        if (!peeked_)
-            peeked_ = Lex();
-        return *peeked_;
+        if (!FPeeked)
+            FPeeked = Lex();
+        return *FPeeked;
     }
 
     Token Next()
     {
-        if (peeked_) {
-            Token token = std::move(*peeked_);
-            peeked_.reset();
+        if (FPeeked) {
+            Token token = std::move(*FPeeked);
+            FPeeked.reset();
             return token;
         }
         return Lex();
@@ -162,7 +162,7 @@ private:
     {
         SkipBlanks();
         Token token;
-        token.Line = line_;
+        token.Line = FLine;
         if (AtEnd()) {
             token.Line = EndLine();
             return token;
@@ -180,7 +180,7 @@ private:
         } else {
             token.Kind = TokenKind::Symbol;
             token.Text = std::string(1, c);
-            ++pos_;
+            ++FPos;
         }
         return token;
     }
@@ -188,15 +188,15 @@ private:
     // Dotted paths such as Font.Height are one name: the stream stores them that way.
     std::string LexName()
     {
-        std::size_t start = pos_;
+        std::size_t start = FPos;
         for (;;) {
             while (!AtEnd() && IsNameChar(Current()))
-                ++pos_;
+                ++FPos;
             if (AtEnd() || Current() != '.' || !IsNameStart(Following()))
                 break;
-            ++pos_;
+            ++FPos;
         }
-        return std::string(text_.substr(start, pos_ - start));
+        return std::string(FText.substr(start, FPos - start));
     }
 
     std::int64_t LexInteger()
@@ -204,7 +204,7 @@ private:
         constexpr std::int64_t limit = std::int64_t{1} << 31;
         bool negative = Current() == '-';
         if (Current() == '-' || Current() == '+')
-            ++pos_;
+            ++FPos;
         std::int64_t magnitude = 0;
         bool overflow = false;
         while (!AtEnd() && IsDigit(Current())) {
@@ -213,24 +213,24 @@ private:
                 overflow = true;
                 magnitude = limit;
             }
-            ++pos_;
+            ++FPos;
         }
         if (!AtEnd() && (IsNameChar(Current()) || Current() == '.'))
-            Fail(line_, "integer");
+            Fail(FLine, "integer");
         if (overflow || magnitude > (negative ? limit : limit - 1))
-            Fail(line_, "integer between -2147483648 and 2147483647");
+            Fail(FLine, "integer between -2147483648 and 2147483647");
         return negative ? -magnitude : magnitude;
     }
 
     std::string LexString()
     {
-        ++pos_;
+        ++FPos;
         std::string value;
         for (;;) {
             if (AtEnd() || Current() == '\n' || Current() == '\r')
-                Fail(line_, "closing quote");
+                Fail(FLine, "closing quote");
             char c = Current();
-            ++pos_;
+            ++FPos;
             if (c != '\'') {
                 value.push_back(c);
                 continue;
@@ -238,7 +238,7 @@ private:
             if (AtEnd() || Current() != '\'')
                 return value;
             value.push_back('\'');
-            ++pos_;
+            ++FPos;
         }
     }
 
@@ -248,8 +248,8 @@ private:
     {
         if (text.size() > MaxShortStringLength)
             Fail(line, "name of at most " + std::to_string(MaxShortStringLength) + " characters");
-        out_.U8(static_cast<std::uint8_t>(text.size()));
-        out_.Chars(text);
+        FOut.U8(static_cast<std::uint8_t>(text.size()));
+        FOut.Chars(text);
     }
 
     void ParseObject(int depth)
@@ -276,11 +276,11 @@ private:
              next = Peek()) {
             ParseProperty(Next());
         }
-        out_.U8(0);
+        FOut.U8(0);
 
         while (Peek().IsWord("object"))
             ParseObject(depth + 1);
-        out_.U8(0);
+        FOut.U8(0);
 
         Token end = Next();
         if (!end.IsWord("end"))
@@ -308,11 +308,11 @@ private:
             return;
         case TokenKind::Name:
             if (value.IsWord("False")) {
-                out_.U8(vaFalse);
+                FOut.U8(vaFalse);
             } else if (value.IsWord("True")) {
-                out_.U8(vaTrue);
+                FOut.U8(vaTrue);
             } else {
-                out_.U8(vaIdent);
+                FOut.U8(vaIdent);
                 WriteShortString(value.Text, value.Line);
             }
             return;
@@ -336,35 +336,35 @@ private:
     {
         if (number >= std::numeric_limits<std::int8_t>::min() &&
             number <= std::numeric_limits<std::int8_t>::max()) {
-            out_.U8(vaInt8);
-            out_.U8(static_cast<std::uint8_t>(static_cast<std::int8_t>(number)));
+            FOut.U8(vaInt8);
+            FOut.U8(static_cast<std::uint8_t>(static_cast<std::int8_t>(number)));
         } else if (number >= std::numeric_limits<std::int16_t>::min() &&
                    number <= std::numeric_limits<std::int16_t>::max()) {
-            out_.U8(vaInt16);
-            out_.I16(static_cast<std::int16_t>(number));
+            FOut.U8(vaInt16);
+            FOut.I16(static_cast<std::int16_t>(number));
         } else {
-            out_.U8(vaInt32);
-            out_.I32(static_cast<std::int32_t>(number));
+            FOut.U8(vaInt32);
+            FOut.I32(static_cast<std::int32_t>(number));
         }
     }
 
     void WriteString(std::string_view text, int line)
     {
         if (text.size() <= MaxShortStringLength) {
-            out_.U8(vaString);
-            out_.U8(static_cast<std::uint8_t>(text.size()));
+            FOut.U8(vaString);
+            FOut.U8(static_cast<std::uint8_t>(text.size()));
         } else {
             if (text.size() > std::numeric_limits<std::uint32_t>::max())
                 Fail(line, "string shorter than 4 GiB");
-            out_.U8(vaLString);
-            out_.U32(static_cast<std::uint32_t>(text.size()));
+            FOut.U8(vaLString);
+            FOut.U32(static_cast<std::uint32_t>(text.size()));
         }
-        out_.Chars(text);
+        FOut.Chars(text);
     }
 
     void ParseSet()
     {
-        out_.U8(vaSet);
+        FOut.U8(vaSet);
         Token element = Next();
         if (!element.IsSymbol(']')) {
             for (;;) {
@@ -379,7 +379,7 @@ private:
                 element = Next();
             }
         }
-        out_.U8(0);
+        FOut.U8(0);
     }
 
     // The braces hold raw hex digits, which the token rules would split apart, so the body is
@@ -389,9 +389,9 @@ private:
         SkipBlanks();
         std::vector<std::uint8_t> data =
             (!AtEnd() && Current() == '@') ? ParseFileReference() : ParseHexDigits();
-        out_.U8(vaBinary);
-        out_.U32(static_cast<std::uint32_t>(data.size()));
-        out_.Bytes(data);
+        FOut.U8(vaBinary);
+        FOut.U32(static_cast<std::uint32_t>(data.size()));
+        FOut.Bytes(data);
     }
 
     std::vector<std::uint8_t> ParseHexDigits()
@@ -407,8 +407,8 @@ private:
                 break;
             int digit = HexValue(c);
             if (digit < 0)
-                Fail(line_, "hex digit or '}'");
-            ++pos_;
+                Fail(FLine, "hex digit or '}'");
+            ++FPos;
             if (pendingHigh < 0) {
                 pendingHigh = digit;
             } else {
@@ -417,19 +417,19 @@ private:
             }
         }
         if (pendingHigh >= 0)
-            Fail(line_, "even number of hex digits");
-        ++pos_;
+            Fail(FLine, "even number of hex digits");
+        ++FPos;
         return data;
     }
 
     std::vector<std::uint8_t> ParseFileReference()
     {
-        int directiveLine = line_;
-        ++pos_;
-        std::size_t start = pos_;
+        int directiveLine = FLine;
+        ++FPos;
+        std::size_t start = FPos;
         while (!AtEnd() && IsNameChar(Current()))
-            ++pos_;
-        if (!SameWord(text_.substr(start, pos_ - start), "bitmap"))
+            ++FPos;
+        if (!SameWord(FText.substr(start, FPos - start), "bitmap"))
             Fail(directiveLine, "@bitmap");
         Token file = Next();
         if (file.Kind != TokenKind::String)
@@ -443,7 +443,7 @@ private:
 
     std::vector<std::uint8_t> PicturePayload(const Token& file)
     {
-        std::filesystem::path path = resourcesDir_ / file.Text;
+        std::filesystem::path path = FResourcesDir / file.Text;
         std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes)
             Fail(file.Line, "readable file '" + file.Text + "'");
@@ -455,18 +455,18 @@ private:
         case PictureFileFault::TooLarge:
             Fail(file.Line, "file '" + file.Text + "' smaller than 4 GiB");
         }
-        referenced_.push_back(path);
-        return formc::PicturePayload(*bytes);
+        FReferenced.push_back(path);
+        return Formc::PicturePayload(*bytes);
     }
 
-    std::string_view text_;
-    std::string_view fileName_;
-    const std::filesystem::path& resourcesDir_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-    std::optional<Token> peeked_;
-    ByteWriter out_;
-    std::vector<std::filesystem::path> referenced_;
+    std::string_view FText;
+    std::string_view FFileName;
+    const std::filesystem::path& FResourcesDir;
+    std::size_t FPos = 0;
+    int FLine = 1;
+    std::optional<Token> FPeeked;
+    ByteWriter FOut;
+    std::vector<std::filesystem::path> FReferenced;
 };
 
 } // namespace
@@ -496,4 +496,4 @@ CompiledForm CompileTextForm(std::string_view text, std::string_view fileName,
     return Compiler(text, fileName, resourcesDir).Run();
 }
 
-} // namespace formc
+} // namespace Formc

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace formc {
+namespace Formc {
 
 struct CompiledForm
 {
@@ -38,4 +38,4 @@ PictureFileFault CheckPictureFile(std::span<const std::uint8_t> file);
 // the size, the file.
 std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> file);
 
-} // namespace formc
+} // namespace Formc

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-namespace formc {
+namespace Formc {
 namespace {
 
-constexpr int kBitCount = 4;
-constexpr std::size_t kColourTableEntries = std::size_t{1} << kBitCount;
-constexpr std::size_t kMaxCharsPerPixel = 4;
+constexpr int BitCount = 4;
+constexpr std::size_t ColourTableEntries = std::size_t{1} << BitCount;
+constexpr std::size_t MaxCharsPerPixel = 4;
 
 struct XpmString
 {
@@ -42,13 +42,13 @@ struct PixelColour
 class XpmReader
 {
 public:
-    XpmReader(std::string_view text, std::string_view fileName) : text_(text), fileName_(fileName)
+    XpmReader(std::string_view text, std::string_view fileName) : FText(text), FFileName(fileName)
     {
     }
 
     [[noreturn]] void Fail(int line, std::string_view what) const
     {
-        ThrowExpected(fileName_, line, what);
+        ThrowExpected(FFileName, line, what);
     }
 
     // An XPM file is C source: only its string literals carry the image.
@@ -57,34 +57,34 @@ public:
         std::vector<XpmString> strings;
         int line = 1;
         std::size_t pos = 0;
-        while (pos < text_.size()) {
-            char c = text_[pos];
+        while (pos < FText.size()) {
+            char c = FText[pos];
             if (c == '\n') {
                 ++line;
                 ++pos;
-            } else if (text_.substr(pos, 2) == "/*") {
+            } else if (FText.substr(pos, 2) == "/*") {
                 int start = line;
-                std::size_t end = text_.find("*/", pos + 2);
+                std::size_t end = FText.find("*/", pos + 2);
                 if (end == std::string_view::npos)
                     Fail(start, "end of comment");
                 line += static_cast<int>(
-                    std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos),
-                               text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+                    std::count(FText.begin() + static_cast<std::ptrdiff_t>(pos),
+                               FText.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
                 pos = end + 2;
-            } else if (text_.substr(pos, 2) == "//") {
-                pos = text_.find('\n', pos);
+            } else if (FText.substr(pos, 2) == "//") {
+                pos = FText.find('\n', pos);
                 if (pos == std::string_view::npos)
-                    pos = text_.size();
+                    pos = FText.size();
             } else if (c == '"') {
                 XpmString literal{{}, line};
                 for (++pos;; ++pos) {
-                    if (pos >= text_.size() || text_[pos] == '\n')
+                    if (pos >= FText.size() || FText[pos] == '\n')
                         Fail(line, "closing quote");
-                    if (text_[pos] == '"')
+                    if (FText[pos] == '"')
                         break;
-                    if (text_[pos] == '\\' && pos + 1 < text_.size() && text_[pos + 1] != '\n')
+                    if (FText[pos] == '\\' && pos + 1 < FText.size() && FText[pos + 1] != '\n')
                         ++pos;
-                    literal.Text.push_back(text_[pos]);
+                    literal.Text.push_back(FText[pos]);
                 }
                 ++pos;
                 strings.push_back(std::move(literal));
@@ -98,13 +98,13 @@ public:
     // The last line of the file, for faults about what is missing from it.
     int LastLine() const
     {
-        int lines = 1 + static_cast<int>(std::count(text_.begin(), text_.end(), '\n'));
-        return (!text_.empty() && text_.back() == '\n') ? lines - 1 : lines;
+        int lines = 1 + static_cast<int>(std::count(FText.begin(), FText.end(), '\n'));
+        return (!FText.empty() && FText.back() == '\n') ? lines - 1 : lines;
     }
 
 private:
-    std::string_view text_;
-    std::string_view fileName_;
+    std::string_view FText;
+    std::string_view FFileName;
 };
 
 std::vector<std::string_view> Words(std::string_view text)
@@ -163,8 +163,8 @@ struct IndexedIcon
 {
     std::vector<Rgb> Palette;
     // Palette index per pixel, top row first; transparent pixels carry the index of black.
-    std::array<std::array<std::uint8_t, kIconSize>, kIconSize> Index{};
-    std::array<std::array<bool, kIconSize>, kIconSize> Transparent{};
+    std::array<std::array<std::uint8_t, IconSize>, IconSize> Index{};
+    std::array<std::array<bool, IconSize>, IconSize> Transparent{};
 };
 
 IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
@@ -185,13 +185,13 @@ IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
     }
     if (!width || !height || !colours || !charsPerPixel)
         reader.Fail(header.Line, "width, height, colour count and characters per pixel");
-    if (*width != kIconSize || *height != kIconSize)
+    if (*width != IconSize || *height != IconSize)
         reader.Fail(header.Line, "32 x 32 pixels");
-    if (*charsPerPixel < 1 || *charsPerPixel > kMaxCharsPerPixel)
+    if (*charsPerPixel < 1 || *charsPerPixel > MaxCharsPerPixel)
         reader.Fail(header.Line, "1 to 4 characters per pixel");
     const std::size_t cpp = *charsPerPixel;
     if (*colours < 1 || strings.size() - 1 < *colours ||
-        strings.size() - 1 - *colours < static_cast<std::size_t>(kIconSize))
+        strings.size() - 1 - *colours < static_cast<std::size_t>(IconSize))
         reader.Fail(reader.LastLine(), "colour lines followed by 32 pixel rows");
 
     // Definitions keep the order of the colour lines, so the palette follows the file.
@@ -215,14 +215,14 @@ IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
         definitions.push_back(*colour);
     }
 
-    std::array<std::array<std::size_t, kIconSize>, kIconSize> definitionOf{};
+    std::array<std::array<std::size_t, IconSize>, IconSize> definitionOf{};
     std::vector<bool> used(definitions.size(), false);
-    for (int y = 0; y < kIconSize; ++y) {
+    for (int y = 0; y < IconSize; ++y) {
         const XpmString& row = strings[1 + *colours + static_cast<std::size_t>(y)];
-        if (row.Text.size() != kIconSize * cpp)
+        if (row.Text.size() != IconSize * cpp)
             reader.Fail(row.Line, cpp == 1 ? "32 pixels of 1 character"
                                            : "32 pixels of " + std::to_string(cpp) + " characters");
-        for (int x = 0; x < kIconSize; ++x) {
+        for (int x = 0; x < IconSize; ++x) {
             auto found = keyIndex.find(row.Text.substr(static_cast<std::size_t>(x) * cpp, cpp));
             if (found == keyIndex.end())
                 reader.Fail(row.Line, "pixel keys defined in the colour lines");
@@ -245,11 +245,11 @@ IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
         if (used[i])
             paletteOf[i] = paletteIndex(definitions[i].Colour);
     }
-    if (icon.Palette.size() > kColourTableEntries)
+    if (icon.Palette.size() > ColourTableEntries)
         reader.Fail(header.Line, "at most 16 colours");
 
-    for (int y = 0; y < kIconSize; ++y) {
-        for (int x = 0; x < kIconSize; ++x) {
+    for (int y = 0; y < IconSize; ++y) {
+        for (int x = 0; x < IconSize; ++x) {
             std::size_t definition = definitionOf[y][x];
             icon.Transparent[y][x] = definitions[definition].Transparent;
             icon.Index[y][x] = static_cast<std::uint8_t>(paletteOf[definition]);
@@ -260,16 +260,16 @@ IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
 
 std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
 {
-    const std::size_t xorStride = RowStride(kIconSize, kBitCount);
-    const std::size_t andStride = RowStride(kIconSize, 1);
-    const std::size_t pixelBytes = (xorStride + andStride) * kIconSize;
+    const std::size_t xorStride = RowStride(IconSize, BitCount);
+    const std::size_t andStride = RowStride(IconSize, 1);
+    const std::size_t pixelBytes = (xorStride + andStride) * IconSize;
 
     ByteWriter out;
     out.U32(InfoHeaderSize); // biSize
-    out.I32(kIconSize);      // biWidth
-    out.I32(kIconSize * 2);  // biHeight: the XOR image and the AND mask stacked
+    out.I32(IconSize);       // biWidth
+    out.I32(IconSize * 2);   // biHeight: the XOR image and the AND mask stacked
     out.U16(1);              // biPlanes
-    out.U16(kBitCount);      // biBitCount
+    out.U16(BitCount);       // biBitCount
     out.U32(BI_RGB);         // biCompression
     out.U32(static_cast<std::uint32_t>(pixelBytes)); // biSizeImage
     out.I32(0);                                      // biXPelsPerMeter
@@ -277,7 +277,7 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
     out.U32(0);                                      // biClrUsed: all 16 of a 4-bit image
     out.U32(0);                                      // biClrImportant
 
-    for (std::size_t i = 0; i < kColourTableEntries; ++i) {
+    for (std::size_t i = 0; i < ColourTableEntries; ++i) {
         Rgb rgb = i < icon.Palette.size() ? icon.Palette[i] : Rgb{};
         out.U8(rgb.Blue);  // rgbBlue
         out.U8(rgb.Green); // rgbGreen
@@ -286,18 +286,18 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
     }
 
     // Both bitmaps run bottom row first; the leftmost pixel sits in the high bits of its byte.
-    for (int y = kIconSize - 1; y >= 0; --y) {
+    for (int y = IconSize - 1; y >= 0; --y) {
         std::vector<std::uint8_t> row(xorStride, 0);
-        for (int x = 0; x < kIconSize; ++x) {
+        for (int x = 0; x < IconSize; ++x) {
             int shift = (x % 2 == 0) ? 4 : 0;
             row[static_cast<std::size_t>(x / 2)] |=
                 static_cast<std::uint8_t>(icon.Index[y][x] << shift);
         }
         out.Bytes(row);
     }
-    for (int y = kIconSize - 1; y >= 0; --y) {
+    for (int y = IconSize - 1; y >= 0; --y) {
         std::vector<std::uint8_t> row(andStride, 0);
-        for (int x = 0; x < kIconSize; ++x) {
+        for (int x = 0; x < IconSize; ++x) {
             if (icon.Transparent[y][x])
                 row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
@@ -312,14 +312,14 @@ std::vector<std::uint8_t> IconGroup(std::size_t imageSize)
     out.U16(0);                                     // idReserved
     out.U16(1);                                     // idType: icon
     out.U16(1);                                     // idCount
-    out.U8(kIconSize);                              // bWidth
-    out.U8(kIconSize);                              // bHeight
-    out.U8(kColourTableEntries);                    // bColorCount
+    out.U8(IconSize);                               // bWidth
+    out.U8(IconSize);                               // bHeight
+    out.U8(ColourTableEntries);                     // bColorCount
     out.U8(0);                                      // bReserved
     out.U16(1);                                     // wPlanes
-    out.U16(kBitCount);                             // wBitCount
+    out.U16(BitCount);                              // wBitCount
     out.U32(static_cast<std::uint32_t>(imageSize)); // dwBytesInRes
-    out.U16(kIconImageId);                          // nId
+    out.U16(IconImageId);                           // nId
     return out.Take();
 }
 
@@ -330,12 +330,12 @@ std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> image)
     out.U16(0);                                        // idReserved
     out.U16(1);                                        // idType: icon
     out.U16(1);                                        // idCount
-    out.U8(kIconSize);                                 // bWidth
-    out.U8(kIconSize);                                 // bHeight
-    out.U8(kColourTableEntries);                       // bColorCount
+    out.U8(IconSize);                                  // bWidth
+    out.U8(IconSize);                                  // bHeight
+    out.U8(ColourTableEntries);                        // bColorCount
     out.U8(0);                                         // bReserved
     out.U16(1);                                        // wPlanes
-    out.U16(kBitCount);                                // wBitCount
+    out.U16(BitCount);                                 // wBitCount
     out.U32(static_cast<std::uint32_t>(image.size())); // dwBytesInRes
     out.U32(imageOffset);                              // dwImageOffset
     out.Bytes(image);
@@ -348,9 +348,9 @@ std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fi
 {
     IndexedIcon icon = ReadXpm(text, fileName);
     std::vector<std::uint8_t> rgba;
-    rgba.reserve(std::size_t{kIconSize} * kIconSize * 4);
-    for (int y = 0; y < kIconSize; ++y) {
-        for (int x = 0; x < kIconSize; ++x) {
+    rgba.reserve(std::size_t{IconSize} * IconSize * 4);
+    for (int y = 0; y < IconSize; ++y) {
+        for (int x = 0; x < IconSize; ++x) {
             const Rgb& rgb = icon.Palette[icon.Index[y][x]];
             bool transparent = icon.Transparent[y][x];
             rgba.push_back(transparent ? 0 : rgb.Red);
@@ -372,4 +372,4 @@ IconResources CompileXpmIcon(std::string_view text, std::string_view fileName)
     return resources;
 }
 
-} // namespace formc
+} // namespace Formc

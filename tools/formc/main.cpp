@@ -134,9 +134,9 @@ Options ParseOptions(int argc, char** argv)
 
 std::string ReadText(const fs::path& path)
 {
-    std::optional<std::vector<std::uint8_t>> bytes = formc::ReadFileBytes(path);
+    std::optional<std::vector<std::uint8_t>> bytes = Formc::ReadFileBytes(path);
     if (!bytes)
-        throw formc::FormcError(path.string() + ": expected a readable file");
+        throw Formc::FormcError(path.string() + ": expected a readable file");
     return std::string(bytes->begin(), bytes->end());
 }
 
@@ -161,90 +161,90 @@ std::string DepFileName(const fs::path& path)
 
 // Writes each resource's bytes beside the script and returns the script naming them.
 std::string WriteResourceScriptFiles(const fs::path& script,
-                                     std::span<const formc::EmbeddedResource> resources,
+                                     std::span<const Formc::EmbeddedResource> resources,
                                      std::span<const std::uint8_t> iconFile)
 {
     const fs::path stem = fs::absolute(script).lexically_normal().replace_extension();
-    std::vector<formc::ScriptResource> lines;
-    for (const formc::EmbeddedResource& resource : resources) {
-        if (resource.Type != formc::ResourceType::RcData)
+    std::vector<Formc::ScriptResource> lines;
+    for (const Formc::EmbeddedResource& resource : resources) {
+        if (resource.Type != Formc::ResourceType::RcData)
             continue;
         fs::path file = stem;
         file += "." + resource.Name + ".bin";
-        formc::WriteFileReplacing(file, resource.Data);
+        Formc::WriteFileReplacing(file, resource.Data);
         lines.push_back({resource.Name, "RCDATA", file.string()});
     }
     if (!iconFile.empty()) {
         fs::path file = stem;
         file += ".ico";
-        formc::WriteFileReplacing(file, iconFile);
+        Formc::WriteFileReplacing(file, iconFile);
         lines.push_back({"MAINICON", "ICON", file.string()});
     }
-    return formc::ResourceScript(lines);
+    return Formc::ResourceScript(lines);
 }
 
 std::vector<std::uint8_t> PictureFilePayload(const fs::path& path)
 {
-    std::optional<std::vector<std::uint8_t>> bytes = formc::ReadFileBytes(path);
+    std::optional<std::vector<std::uint8_t>> bytes = Formc::ReadFileBytes(path);
     if (!bytes)
-        throw formc::FormcError(path.string() + ": expected a readable file");
-    switch (formc::CheckPictureFile(*bytes)) {
-    case formc::PictureFileFault::None:
+        throw Formc::FormcError(path.string() + ": expected a readable file");
+    switch (Formc::CheckPictureFile(*bytes)) {
+    case Formc::PictureFileFault::None:
         break;
-    case formc::PictureFileFault::NotBmp:
-        throw formc::FormcError(path.string() + ": expected a BMP file");
-    case formc::PictureFileFault::TooLarge:
-        throw formc::FormcError(path.string() + ": expected a file smaller than 4 GiB");
+    case Formc::PictureFileFault::NotBmp:
+        throw Formc::FormcError(path.string() + ": expected a BMP file");
+    case Formc::PictureFileFault::TooLarge:
+        throw Formc::FormcError(path.string() + ": expected a file smaller than 4 GiB");
     }
-    return formc::PicturePayload(*bytes);
+    return Formc::PicturePayload(*bytes);
 }
 
 int Run(const Options& options)
 {
     if (options.Picture) {
-        formc::WriteFileReplacing(*options.BinaryOut, PictureFilePayload(*options.Picture));
+        Formc::WriteFileReplacing(*options.BinaryOut, PictureFilePayload(*options.Picture));
         return 0;
     }
 
-    std::vector<formc::EmbeddedResource> resources;
+    std::vector<Formc::EmbeddedResource> resources;
     std::vector<fs::path> inputs;
     std::vector<std::uint8_t> firstStream;
     std::vector<std::uint8_t> iconFile;
 
     for (const FormInput& form : options.Forms) {
-        formc::CompiledForm compiled =
-            formc::CompileTextForm(ReadText(form.File), form.File.string(), *options.ResourcesDir);
+        Formc::CompiledForm compiled =
+            Formc::CompileTextForm(ReadText(form.File), form.File.string(), *options.ResourcesDir);
         inputs.push_back(form.File);
         inputs.insert(inputs.end(), compiled.ReferencedFiles.begin(),
                       compiled.ReferencedFiles.end());
         if (firstStream.empty())
             firstStream = compiled.Stream;
-        resources.push_back({formc::ResourceType::RcData, form.Name, std::move(compiled.Stream)});
+        resources.push_back({Formc::ResourceType::RcData, form.Name, std::move(compiled.Stream)});
     }
     if (options.Icon) {
-        formc::IconResources icon =
-            formc::CompileXpmIcon(ReadText(*options.Icon), options.Icon->string());
+        Formc::IconResources icon =
+            Formc::CompileXpmIcon(ReadText(*options.Icon), options.Icon->string());
         inputs.push_back(*options.Icon);
         iconFile = std::move(icon.File);
-        resources.push_back({formc::ResourceType::Icon, "#" + std::to_string(formc::kIconImageId),
+        resources.push_back({Formc::ResourceType::Icon, "#" + std::to_string(Formc::IconImageId),
                              std::move(icon.Image)});
-        resources.push_back({formc::ResourceType::GroupIcon, "MAINICON", std::move(icon.Group)});
+        resources.push_back({Formc::ResourceType::GroupIcon, "MAINICON", std::move(icon.Group)});
     }
 
     if (options.BinaryOut)
-        formc::WriteFileReplacing(*options.BinaryOut, firstStream);
+        Formc::WriteFileReplacing(*options.BinaryOut, firstStream);
     if (options.Rc)
-        formc::WriteFileReplacing(
+        Formc::WriteFileReplacing(
             *options.Rc, Bytes(WriteResourceScriptFiles(*options.Rc, resources, iconFile)));
     if (options.Out)
-        formc::WriteFileReplacing(*options.Out,
-                                  Bytes(formc::ResourceSource(resources, options.Include)));
+        Formc::WriteFileReplacing(*options.Out,
+                                  Bytes(Formc::ResourceSource(resources, options.Include)));
     if (options.DepFile) {
         std::string rule = DepFileName(options.Out ? *options.Out : *options.Rc) + ":";
         for (const fs::path& input : inputs)
             rule += " \\\n  " + DepFileName(input);
         rule += "\n";
-        formc::WriteFileReplacing(*options.DepFile, Bytes(rule));
+        Formc::WriteFileReplacing(*options.DepFile, Bytes(rule));
     }
     return 0;
 }

@@ -7,19 +7,19 @@
 #include <string>
 #include <string_view>
 
-namespace iconpng {
+namespace IconPng {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr std::uint32_t kMaxDimension = 0x7fffffff;
-constexpr std::uint8_t kBitDepth = 8;
-constexpr std::uint8_t kColourTypeRgba = 6;
-constexpr std::size_t kBytesPerPixel = 4;
-constexpr std::uint8_t kFilterNone = 0;
-constexpr std::size_t kMaxStoredBlock = 0xffff;
+constexpr std::array<std::uint8_t, 8> Signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint32_t MaxDimension = 0x7fffffff;
+constexpr std::uint8_t BitDepth = 8;
+constexpr std::uint8_t ColourTypeRgba = 6;
+constexpr std::size_t BytesPerPixel = 4;
+constexpr std::uint8_t FilterNone = 0;
+constexpr std::size_t MaxStoredBlock = 0xffff;
 // All rows go into one IDAT chunk, whose length the format caps at 2^31 - 1 bytes; 1 GiB of rows
 // stays below that with the deflate blocks' framing, and far above any icon.
-constexpr std::uint64_t kMaxImageData = std::uint64_t{1} << 30;
+constexpr std::uint64_t MaxImageData = std::uint64_t{1} << 30;
 
 // The CRC of ISO 3309 that every chunk ends with: reflected polynomial 0xedb88320.
 constexpr std::array<std::uint32_t, 256> MakeCrcTable()
@@ -33,24 +33,24 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable()
     }
     return table;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr std::array<std::uint32_t, 256> CrcTable = MakeCrcTable();
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data)
 {
     std::uint32_t c = 0xffffffffu;
     for (std::uint8_t byte : data)
-        c = kCrcTable[(c ^ byte) & 0xff] ^ (c >> 8);
+        c = CrcTable[(c ^ byte) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
 std::uint32_t Adler32(std::span<const std::uint8_t> data)
 {
-    constexpr std::uint32_t kModulus = 65521;
+    constexpr std::uint32_t Modulus = 65521;
     std::uint32_t a = 1;
     std::uint32_t b = 0;
     for (std::uint8_t byte : data) {
-        a = (a + byte) % kModulus;
-        b = (b + a) % kModulus;
+        a = (a + byte) % Modulus;
+        b = (b + a) % Modulus;
     }
     return (b << 16) | a;
 }
@@ -72,8 +72,8 @@ void PutU16LittleEndian(std::vector<std::uint8_t>& out, std::uint16_t value)
 void PutChunk(std::vector<std::uint8_t>& out, std::string_view type,
               std::span<const std::uint8_t> data)
 {
-    if (data.size() > kMaxDimension)
-        throw formc::FormcError("PNG: a " + std::string(type) + " chunk of " +
+    if (data.size() > MaxDimension)
+        throw Formc::FormcError("PNG: a " + std::string(type) + " chunk of " +
                                 std::to_string(data.size()) +
                                 " bytes is longer than the format's 2147483647");
     PutU32BigEndian(out, static_cast<std::uint32_t>(data.size()));
@@ -90,7 +90,7 @@ std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data)
     out.push_back(0x01); // FLG: no dictionary, fastest; CMF * 256 + FLG is a multiple of 31
     std::size_t at = 0;
     do {
-        std::size_t length = std::min(kMaxStoredBlock, data.size() - at);
+        std::size_t length = std::min(MaxStoredBlock, data.size() - at);
         bool last = at + length == data.size();
         out.push_back(last ? 0x01 : 0x00); // BFINAL, BTYPE 00 (stored), the rest padding
         PutU16LittleEndian(out, static_cast<std::uint16_t>(length));  // LEN
@@ -108,23 +108,23 @@ std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data)
 std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t> rgba)
 {
-    if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension)
-        throw formc::FormcError("PNG: expected width and height from 1 to 2147483647, got " +
+    if (width == 0 || height == 0 || width > MaxDimension || height > MaxDimension)
+        throw Formc::FormcError("PNG: expected width and height from 1 to 2147483647, got " +
                                 std::to_string(width) + " x " + std::to_string(height));
-    const std::uint64_t rowBytes = std::uint64_t{width} * kBytesPerPixel;
-    if ((rowBytes + 1) * height > kMaxImageData)
-        throw formc::FormcError("PNG: " + std::to_string(width) + " x " + std::to_string(height) +
+    const std::uint64_t rowBytes = std::uint64_t{width} * BytesPerPixel;
+    if ((rowBytes + 1) * height > MaxImageData)
+        throw Formc::FormcError("PNG: " + std::to_string(width) + " x " + std::to_string(height) +
                                 " pixels are more than this writer takes, 1 GiB of rows");
     if (rgba.size() != rowBytes * height)
-        throw formc::FormcError("PNG: expected " + std::to_string(width) + " x " +
+        throw Formc::FormcError("PNG: expected " + std::to_string(width) + " x " +
                                 std::to_string(height) + " RGBA pixels, got " +
                                 std::to_string(rgba.size()) + " bytes");
 
     std::vector<std::uint8_t> header;
     PutU32BigEndian(header, width);
     PutU32BigEndian(header, height);
-    header.push_back(kBitDepth);
-    header.push_back(kColourTypeRgba);
+    header.push_back(BitDepth);
+    header.push_back(ColourTypeRgba);
     header.push_back(0); // compression method: deflate
     header.push_back(0); // filter method: adaptive, each row naming its filter
     header.push_back(0); // interlace method: none
@@ -132,16 +132,16 @@ std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t heigh
     std::vector<std::uint8_t> scanlines;
     scanlines.reserve(static_cast<std::size_t>((rowBytes + 1) * height));
     for (std::size_t row = 0; row < height; ++row) {
-        scanlines.push_back(kFilterNone);
+        scanlines.push_back(FilterNone);
         auto first = rgba.begin() + static_cast<std::ptrdiff_t>(row * rowBytes);
         scanlines.insert(scanlines.end(), first, first + static_cast<std::ptrdiff_t>(rowBytes));
     }
 
-    std::vector<std::uint8_t> png(kSignature.begin(), kSignature.end());
+    std::vector<std::uint8_t> png(Signature.begin(), Signature.end());
     PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", ZlibStored(scanlines));
     PutChunk(png, "IEND", {});
     return png;
 }
 
-} // namespace iconpng
+} // namespace IconPng

@@ -25,13 +25,13 @@ int main(int argc, char** argv)
     }
     try {
         const std::filesystem::path xpmPath = argv[1];
-        std::optional<std::vector<std::uint8_t>> xpm = formc::ReadFileBytes(xpmPath);
+        std::optional<std::vector<std::uint8_t>> xpm = Formc::ReadFileBytes(xpmPath);
         if (!xpm)
-            throw formc::FormcError(xpmPath.string() + ": expected a readable file");
+            throw Formc::FormcError(xpmPath.string() + ": expected a readable file");
         std::vector<std::uint8_t> rgba =
-            formc::XpmIconRgba(std::string(xpm->begin(), xpm->end()), xpmPath.string());
-        formc::WriteFileReplacing(argv[2],
-                                  iconpng::EncodeRgbaPng(formc::kIconSize, formc::kIconSize, rgba));
+            Formc::XpmIconRgba(std::string(xpm->begin(), xpm->end()), xpmPath.string());
+        Formc::WriteFileReplacing(argv[2],
+                                  IconPng::EncodeRgbaPng(Formc::IconSize, Formc::IconSize, rgba));
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
