@@ -15,18 +15,18 @@ namespace Formc {
 class ByteWriter
 {
 public:
-    void U8(std::uint8_t value) { FBytes.push_back(value); }
-    void U16(std::uint16_t value) { Bytes(LittleEndianBytes(value)); }
-    void U32(std::uint32_t value) { Bytes(LittleEndianBytes(value)); }
-    void I16(std::int16_t value) { Bytes(LittleEndianBytes(value)); }
-    void I32(std::int32_t value) { Bytes(LittleEndianBytes(value)); }
-    void Bytes(std::span<const std::uint8_t> data)
+    void U8(std::uint8_t Value) { FBytes.push_back(Value); }
+    void U16(std::uint16_t Value) { Bytes(LittleEndianBytes(Value)); }
+    void U32(std::uint32_t Value) { Bytes(LittleEndianBytes(Value)); }
+    void I16(std::int16_t Value) { Bytes(LittleEndianBytes(Value)); }
+    void I32(std::int32_t Value) { Bytes(LittleEndianBytes(Value)); }
+    void Bytes(std::span<const std::uint8_t> Data)
     {
-        FBytes.insert(FBytes.end(), data.begin(), data.end());
+        FBytes.insert(FBytes.end(), Data.begin(), Data.end());
     }
-    void Chars(std::string_view text)
+    void Chars(std::string_view Text)
     {
-        for (char c : text)
+        for (char c : Text)
             U8(static_cast<std::uint8_t>(c));
     }
 

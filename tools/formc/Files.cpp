@@ -8,12 +8,12 @@
 
 namespace Formc {
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path)
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& Path)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(Path, error))
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in),
@@ -23,14 +23,14 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
     return data;
 }
 
-void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> data)
+void WriteFileReplacing(const std::filesystem::path& Path, std::span<const std::uint8_t> Data)
 {
-    std::filesystem::path temporary = path;
+    std::filesystem::path temporary = Path;
     temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
+        out.write(reinterpret_cast<const char*>(Data.data()),
+                  static_cast<std::streamsize>(Data.size()));
         out.close();
         if (!out) {
             std::error_code ignored;
@@ -39,11 +39,11 @@ void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::
         }
     }
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
+    std::filesystem::rename(temporary, Path, error);
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw FormcError("cannot replace " + path.string() + ": " + error.message());
+        throw FormcError("cannot replace " + Path.string() + ": " + error.message());
     }
 }
 

@@ -16,10 +16,10 @@ public:
 
 // Every fault in an input file reads "<file>:<line>: expected <what>", the form editors and
 // compilers print so that a click in the build log lands on the line.
-[[noreturn]] inline void ThrowExpected(std::string_view fileName, int line, std::string_view what)
+[[noreturn]] inline void ThrowExpected(std::string_view FileName, int Line, std::string_view What)
 {
-    throw FormcError(std::string(fileName) + ":" + std::to_string(line) + ": expected " +
-                     std::string(what));
+    throw FormcError(std::string(FileName) + ":" + std::to_string(Line) + ": expected " +
+                     std::string(What));
 }
 
 } // namespace Formc

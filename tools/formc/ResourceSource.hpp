@@ -26,8 +26,8 @@ struct EmbeddedResource
 // ProgramResources() over them. headerInclude is how the source spells its #include of
 // Resources.hpp. Names are emitted as string literals and must be printable ASCII without quotes
 // or backslashes.
-std::string ResourceSource(std::span<const EmbeddedResource> resources,
-                           std::string_view headerInclude);
+std::string ResourceSource(std::span<const EmbeddedResource> Resources,
+                           std::string_view HeaderInclude);
 
 // A line of a resource script for a resource compiler (windres): the resource NAME of the given
 // kind, its bytes read from File. Kind is a script keyword, "RCDATA" or "ICON" (an .ico file,
@@ -41,6 +41,6 @@ struct ScriptResource
 
 // Throws FormcError when a file name cannot be written as a script string (a quote, a
 // backslash or a control character in it).
-std::string ResourceScript(std::span<const ScriptResource> resources);
+std::string ResourceScript(std::span<const ScriptResource> Resources);
 
 } // namespace Formc

@@ -12,46 +12,46 @@
 namespace Formc {
 namespace {
 
-bool IsAsciiLetter(char c)
+bool IsAsciiLetter(char C)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
 }
-bool IsDigit(char c)
+bool IsDigit(char C)
 {
-    return c >= '0' && c <= '9';
+    return C >= '0' && C <= '9';
 }
-bool IsNameStart(char c)
+bool IsNameStart(char C)
 {
-    return IsAsciiLetter(c) || c == '_';
+    return IsAsciiLetter(C) || C == '_';
 }
-bool IsNameChar(char c)
+bool IsNameChar(char C)
 {
-    return IsNameStart(c) || IsDigit(c);
+    return IsNameStart(C) || IsDigit(C);
 }
 
-int HexValue(char c)
+int HexValue(char C)
 {
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (IsDigit(C))
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
     return -1;
 }
 
-char AsciiLower(char c)
+char AsciiLower(char C)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
 // Keywords and the False/True idents are Pascal words, so their case does not matter.
-bool SameWord(std::string_view a, std::string_view b)
+bool SameWord(std::string_view A, std::string_view B)
 {
-    if (a.size() != b.size())
+    if (A.size() != B.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        if (AsciiLower(A[i]) != AsciiLower(B[i]))
             return false;
     }
     return true;
@@ -74,13 +74,13 @@ struct Token
     std::int64_t Number = 0;
     int Line = 0;
 
-    bool IsSymbol(char c) const
+    bool IsSymbol(char C) const
     {
-        return Kind == TokenKind::Symbol && Text.size() == 1 && Text[0] == c;
+        return Kind == TokenKind::Symbol && Text.size() == 1 && Text[0] == C;
     }
-    bool IsWord(std::string_view word) const
+    bool IsWord(std::string_view Word) const
     {
-        return Kind == TokenKind::Name && SameWord(Text, word);
+        return Kind == TokenKind::Name && SameWord(Text, Word);
     }
     bool IsPlainName() const
     {
@@ -91,9 +91,9 @@ struct Token
 class Compiler
 {
 public:
-    Compiler(std::string_view text, std::string_view fileName,
-             const std::filesystem::path& resourcesDir)
-        : FText(text), FFileName(fileName), FResourcesDir(resourcesDir)
+    Compiler(std::string_view Text, std::string_view FileName,
+             const std::filesystem::path& ResourcesDir)
+        : FText(Text), FFileName(FileName), FResourcesDir(ResourcesDir)
     {
     }
 
@@ -111,9 +111,9 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int line, std::string_view what) const
+    [[noreturn]] void Fail(int Line, std::string_view What) const
     {
-        ThrowExpected(FFileName, line, what);
+        ThrowExpected(FFileName, Line, What);
     }
 
     // --- Lexer ---
@@ -244,20 +244,20 @@ private:
 
     // --- Parser and writer ---
 
-    void WriteShortString(std::string_view text, int line)
+    void WriteShortString(std::string_view Text, int Line)
     {
-        if (text.size() > MaxShortStringLength)
-            Fail(line, "name of at most " + std::to_string(MaxShortStringLength) + " characters");
-        FOut.U8(static_cast<std::uint8_t>(text.size()));
-        FOut.Chars(text);
+        if (Text.size() > MaxShortStringLength)
+            Fail(Line, "name of at most " + std::to_string(MaxShortStringLength) + " characters");
+        FOut.U8(static_cast<std::uint8_t>(Text.size()));
+        FOut.Chars(Text);
     }
 
-    void ParseObject(int depth)
+    void ParseObject(int Depth)
     {
         Token keyword = Next();
         if (!keyword.IsWord("object"))
             Fail(keyword.Line, "object");
-        if (depth > MaxObjectNesting)
+        if (Depth > MaxObjectNesting)
             Fail(keyword.Line, "at most " + std::to_string(MaxObjectNesting) + " nested objects");
         Token name = Next();
         if (!name.IsPlainName())
@@ -279,7 +279,7 @@ private:
         FOut.U8(0);
 
         while (Peek().IsWord("object"))
-            ParseObject(depth + 1);
+            ParseObject(Depth + 1);
         FOut.U8(0);
 
         Token end = Next();
@@ -287,9 +287,9 @@ private:
             Fail(end.Line, "end");
     }
 
-    void ParseProperty(const Token& name)
+    void ParseProperty(const Token& Name)
     {
-        WriteShortString(name.Text, name.Line);
+        WriteShortString(Name.Text, Name.Line);
         Token equals = Next();
         if (!equals.IsSymbol('='))
             Fail(equals.Line, "'='");
@@ -332,34 +332,34 @@ private:
         Fail(value.Line, "value");
     }
 
-    void WriteInteger(std::int64_t number)
+    void WriteInteger(std::int64_t Number)
     {
-        if (number >= std::numeric_limits<std::int8_t>::min() &&
-            number <= std::numeric_limits<std::int8_t>::max()) {
+        if (Number >= std::numeric_limits<std::int8_t>::min() &&
+            Number <= std::numeric_limits<std::int8_t>::max()) {
             FOut.U8(vaInt8);
-            FOut.U8(static_cast<std::uint8_t>(static_cast<std::int8_t>(number)));
-        } else if (number >= std::numeric_limits<std::int16_t>::min() &&
-                   number <= std::numeric_limits<std::int16_t>::max()) {
+            FOut.U8(static_cast<std::uint8_t>(static_cast<std::int8_t>(Number)));
+        } else if (Number >= std::numeric_limits<std::int16_t>::min() &&
+                   Number <= std::numeric_limits<std::int16_t>::max()) {
             FOut.U8(vaInt16);
-            FOut.I16(static_cast<std::int16_t>(number));
+            FOut.I16(static_cast<std::int16_t>(Number));
         } else {
             FOut.U8(vaInt32);
-            FOut.I32(static_cast<std::int32_t>(number));
+            FOut.I32(static_cast<std::int32_t>(Number));
         }
     }
 
-    void WriteString(std::string_view text, int line)
+    void WriteString(std::string_view Text, int Line)
     {
-        if (text.size() <= MaxShortStringLength) {
+        if (Text.size() <= MaxShortStringLength) {
             FOut.U8(vaString);
-            FOut.U8(static_cast<std::uint8_t>(text.size()));
+            FOut.U8(static_cast<std::uint8_t>(Text.size()));
         } else {
-            if (text.size() > std::numeric_limits<std::uint32_t>::max())
-                Fail(line, "string shorter than 4 GiB");
+            if (Text.size() > std::numeric_limits<std::uint32_t>::max())
+                Fail(Line, "string shorter than 4 GiB");
             FOut.U8(vaLString);
-            FOut.U32(static_cast<std::uint32_t>(text.size()));
+            FOut.U32(static_cast<std::uint32_t>(Text.size()));
         }
-        FOut.Chars(text);
+        FOut.Chars(Text);
     }
 
     void ParseSet()
@@ -441,19 +441,19 @@ private:
         return payload;
     }
 
-    std::vector<std::uint8_t> PicturePayload(const Token& file)
+    std::vector<std::uint8_t> PicturePayload(const Token& File)
     {
-        std::filesystem::path path = FResourcesDir / file.Text;
+        std::filesystem::path path = FResourcesDir / File.Text;
         std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes)
-            Fail(file.Line, "readable file '" + file.Text + "'");
+            Fail(File.Line, "readable file '" + File.Text + "'");
         switch (CheckPictureFile(*bytes)) {
         case PictureFileFault::None:
             break;
         case PictureFileFault::NotBmp:
-            Fail(file.Line, "BMP file '" + file.Text + "'");
+            Fail(File.Line, "BMP file '" + File.Text + "'");
         case PictureFileFault::TooLarge:
-            Fail(file.Line, "file '" + file.Text + "' smaller than 4 GiB");
+            Fail(File.Line, "file '" + File.Text + "' smaller than 4 GiB");
         }
         FReferenced.push_back(path);
         return Formc::PicturePayload(*bytes);
@@ -471,29 +471,29 @@ private:
 
 } // namespace
 
-PictureFileFault CheckPictureFile(std::span<const std::uint8_t> file)
+PictureFileFault CheckPictureFile(std::span<const std::uint8_t> File)
 {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
+    if (File.size() < 2 || File[0] != 'B' || File[1] != 'M')
         return PictureFileFault::NotBmp;
-    if (file.size() > std::numeric_limits<std::uint32_t>::max() - PicturePayloadPrefixSize)
+    if (File.size() > std::numeric_limits<std::uint32_t>::max() - PicturePayloadPrefixSize)
         return PictureFileFault::TooLarge;
     return PictureFileFault::None;
 }
 
-std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> file)
+std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> File)
 {
     ByteWriter payload;
     payload.U8(static_cast<std::uint8_t>(PictureClassName.size()));
     payload.Chars(PictureClassName);
-    payload.U32(static_cast<std::uint32_t>(file.size()));
-    payload.Bytes(file);
+    payload.U32(static_cast<std::uint32_t>(File.size()));
+    payload.Bytes(File);
     return payload.Take();
 }
 
-CompiledForm CompileTextForm(std::string_view text, std::string_view fileName,
-                             const std::filesystem::path& resourcesDir)
+CompiledForm CompileTextForm(std::string_view Text, std::string_view FileName,
+                             const std::filesystem::path& ResourcesDir)
 {
-    return Compiler(text, fileName, resourcesDir).Run();
+    return Compiler(Text, FileName, ResourcesDir).Run();
 }
 
 } // namespace Formc

@@ -20,8 +20,8 @@ struct CompiledForm
 // Inside a binary value's braces, `@bitmap 'name.bmp'` stands for the picture payload of that file,
 // looked up in resourcesDir, so that the picture has one source of truth in the repository.
 // Throws FormcError "<fileName>:<line>: expected <what>" at the first fault.
-CompiledForm CompileTextForm(std::string_view text, std::string_view fileName,
-                             const std::filesystem::path& resourcesDir);
+CompiledForm CompileTextForm(std::string_view Text, std::string_view FileName,
+                             const std::filesystem::path& ResourcesDir);
 
 enum class PictureFileFault
 {
@@ -32,10 +32,10 @@ enum class PictureFileFault
 
 // Whether a file can be stored as a picture: a BMP file (it starts with "BM") small enough for
 // the payload's 32-bit size.
-PictureFileFault CheckPictureFile(std::span<const std::uint8_t> file);
+PictureFileFault CheckPictureFile(std::span<const std::uint8_t> File);
 
 // A picture property's binary value for a file that passed CheckPictureFile: the class name,
 // the size, the file.
-std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> file);
+std::vector<std::uint8_t> PicturePayload(std::span<const std::uint8_t> File);
 
 } // namespace Formc

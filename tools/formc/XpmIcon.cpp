@@ -42,13 +42,13 @@ struct PixelColour
 class XpmReader
 {
 public:
-    XpmReader(std::string_view text, std::string_view fileName) : FText(text), FFileName(fileName)
+    XpmReader(std::string_view Text, std::string_view FileName) : FText(Text), FFileName(FileName)
     {
     }
 
-    [[noreturn]] void Fail(int line, std::string_view what) const
+    [[noreturn]] void Fail(int Line, std::string_view What) const
     {
-        ThrowExpected(FFileName, line, what);
+        ThrowExpected(FFileName, Line, What);
     }
 
     // An XPM file is C source: only its string literals carry the image.
@@ -107,53 +107,53 @@ private:
     std::string_view FFileName;
 };
 
-std::vector<std::string_view> Words(std::string_view text)
+std::vector<std::string_view> Words(std::string_view Text)
 {
     std::vector<std::string_view> words;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == ' ' || text[pos] == '\t') {
+    while (pos < Text.size()) {
+        if (Text[pos] == ' ' || Text[pos] == '\t') {
             ++pos;
             continue;
         }
-        std::size_t end = text.find_first_of(" \t", pos);
+        std::size_t end = Text.find_first_of(" \t", pos);
         if (end == std::string_view::npos)
-            end = text.size();
-        words.push_back(text.substr(pos, end - pos));
+            end = Text.size();
+        words.push_back(Text.substr(pos, end - pos));
         pos = end;
     }
     return words;
 }
 
-std::optional<std::size_t> ParseCount(std::string_view word)
+std::optional<std::size_t> ParseCount(std::string_view Word)
 {
     std::size_t value = 0;
-    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size())
+    auto [end, error] = std::from_chars(Word.data(), Word.data() + Word.size(), value);
+    if (error != std::errc() || end != Word.data() + Word.size())
         return std::nullopt;
     return value;
 }
 
-std::optional<std::uint8_t> ParseHexByte(std::string_view digits)
+std::optional<std::uint8_t> ParseHexByte(std::string_view Digits)
 {
     unsigned value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    auto [end, error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), value, 16);
+    if (error != std::errc() || end != Digits.data() + Digits.size())
         return std::nullopt;
     return static_cast<std::uint8_t>(value);
 }
 
-std::optional<PixelColour> ParseColourValue(std::string_view value)
+std::optional<PixelColour> ParseColourValue(std::string_view Value)
 {
     constexpr std::string_view none = "none";
-    if (std::equal(value.begin(), value.end(), none.begin(), none.end(),
+    if (std::equal(Value.begin(), Value.end(), none.begin(), none.end(),
                    [](char a, char b) { return (a | 0x20) == b; }))
         return PixelColour{Rgb{}, true};
-    if (value.size() != 7 || value[0] != '#')
+    if (Value.size() != 7 || Value[0] != '#')
         return std::nullopt;
-    auto red = ParseHexByte(value.substr(1, 2));
-    auto green = ParseHexByte(value.substr(3, 2));
-    auto blue = ParseHexByte(value.substr(5, 2));
+    auto red = ParseHexByte(Value.substr(1, 2));
+    auto green = ParseHexByte(Value.substr(3, 2));
+    auto blue = ParseHexByte(Value.substr(5, 2));
     if (!red || !green || !blue)
         return std::nullopt;
     return PixelColour{Rgb{*red, *green, *blue}, false};
@@ -167,9 +167,9 @@ struct IndexedIcon
     std::array<std::array<bool, IconSize>, IconSize> Transparent{};
 };
 
-IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
+IndexedIcon ReadXpm(std::string_view Text, std::string_view FileName)
 {
-    XpmReader reader(text, fileName);
+    XpmReader reader(Text, FileName);
     std::vector<XpmString> strings = reader.Strings();
     if (strings.empty())
         reader.Fail(reader.LastLine(), "XPM image strings");
@@ -258,7 +258,7 @@ IndexedIcon ReadXpm(std::string_view text, std::string_view fileName)
     return icon;
 }
 
-std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
+std::vector<std::uint8_t> IconImage(const IndexedIcon& Icon)
 {
     const std::size_t xorStride = RowStride(IconSize, BitCount);
     const std::size_t andStride = RowStride(IconSize, 1);
@@ -278,7 +278,7 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
     out.U32(0);                                      // biClrImportant
 
     for (std::size_t i = 0; i < ColourTableEntries; ++i) {
-        Rgb rgb = i < icon.Palette.size() ? icon.Palette[i] : Rgb{};
+        Rgb rgb = i < Icon.Palette.size() ? Icon.Palette[i] : Rgb{};
         out.U8(rgb.Blue);  // rgbBlue
         out.U8(rgb.Green); // rgbGreen
         out.U8(rgb.Red);   // rgbRed
@@ -291,14 +291,14 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
         for (int x = 0; x < IconSize; ++x) {
             int shift = (x % 2 == 0) ? 4 : 0;
             row[static_cast<std::size_t>(x / 2)] |=
-                static_cast<std::uint8_t>(icon.Index[y][x] << shift);
+                static_cast<std::uint8_t>(Icon.Index[y][x] << shift);
         }
         out.Bytes(row);
     }
     for (int y = IconSize - 1; y >= 0; --y) {
         std::vector<std::uint8_t> row(andStride, 0);
         for (int x = 0; x < IconSize; ++x) {
-            if (icon.Transparent[y][x])
+            if (Icon.Transparent[y][x])
                 row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
         out.Bytes(row);
@@ -306,7 +306,7 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& icon)
     return out.Take();
 }
 
-std::vector<std::uint8_t> IconGroup(std::size_t imageSize)
+std::vector<std::uint8_t> IconGroup(std::size_t ImageSize)
 {
     ByteWriter out;
     out.U16(0);                                     // idReserved
@@ -318,12 +318,12 @@ std::vector<std::uint8_t> IconGroup(std::size_t imageSize)
     out.U8(0);                                      // bReserved
     out.U16(1);                                     // wPlanes
     out.U16(BitCount);                              // wBitCount
-    out.U32(static_cast<std::uint32_t>(imageSize)); // dwBytesInRes
+    out.U32(static_cast<std::uint32_t>(ImageSize)); // dwBytesInRes
     out.U16(IconImageId);                           // nId
     return out.Take();
 }
 
-std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> image)
+std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> Image)
 {
     constexpr std::uint32_t imageOffset = 6 + 16; // ICONDIR, one ICONDIRENTRY
     ByteWriter out;
@@ -336,17 +336,17 @@ std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> image)
     out.U8(0);                                         // bReserved
     out.U16(1);                                        // wPlanes
     out.U16(BitCount);                                 // wBitCount
-    out.U32(static_cast<std::uint32_t>(image.size())); // dwBytesInRes
+    out.U32(static_cast<std::uint32_t>(Image.size())); // dwBytesInRes
     out.U32(imageOffset);                              // dwImageOffset
-    out.Bytes(image);
+    out.Bytes(Image);
     return out.Take();
 }
 
 } // namespace
 
-std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fileName)
+std::vector<std::uint8_t> XpmIconRgba(std::string_view Text, std::string_view FileName)
 {
-    IndexedIcon icon = ReadXpm(text, fileName);
+    IndexedIcon icon = ReadXpm(Text, FileName);
     std::vector<std::uint8_t> rgba;
     rgba.reserve(std::size_t{IconSize} * IconSize * 4);
     for (int y = 0; y < IconSize; ++y) {
@@ -362,9 +362,9 @@ std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fi
     return rgba;
 }
 
-IconResources CompileXpmIcon(std::string_view text, std::string_view fileName)
+IconResources CompileXpmIcon(std::string_view Text, std::string_view FileName)
 {
-    IndexedIcon icon = ReadXpm(text, fileName);
+    IndexedIcon icon = ReadXpm(Text, FileName);
     IconResources resources;
     resources.Image = IconImage(icon);
     resources.Group = IconGroup(resources.Image.size());

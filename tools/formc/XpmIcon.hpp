@@ -26,10 +26,10 @@ struct IconResources
 
 // Turns a 32 x 32 XPM of at most 16 colours ("c None" marks transparent pixels) into the icon
 // resources of a Windows executable. Throws FormcError "<fileName>:<line>: expected <what>".
-IconResources CompileXpmIcon(std::string_view text, std::string_view fileName);
+IconResources CompileXpmIcon(std::string_view Text, std::string_view FileName);
 
 // The same icon as 8-bit RGBA, rows top first, for desktops that take a PNG; "c None" pixels are
 // transparent black. Throws as CompileXpmIcon does.
-std::vector<std::uint8_t> XpmIconRgba(std::string_view text, std::string_view fileName);
+std::vector<std::uint8_t> XpmIconRgba(std::string_view Text, std::string_view FileName);
 
 } // namespace Formc

@@ -67,26 +67,26 @@ public:
 
 // Resource names become string literals in the generated source and match without regard to
 // case, so they are kept to plain identifiers.
-bool IsResourceName(std::string_view name)
+bool IsResourceName(std::string_view Name)
 {
-    if (name.empty() || name.size() > 255)
+    if (Name.empty() || Name.size() > 255)
         return false;
-    for (char c : name) {
+    for (char c : Name) {
         bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         if (!letter && !(c >= '0' && c <= '9'))
             return false;
     }
-    return !(name[0] >= '0' && name[0] <= '9');
+    return !(Name[0] >= '0' && Name[0] <= '9');
 }
 
-Options ParseOptions(int argc, char** argv)
+Options ParseOptions(int Argc, char** Argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view option = argv[i];
-        if (i + 1 >= argc)
+    for (int i = 1; i < Argc; ++i) {
+        std::string_view option = Argv[i];
+        if (i + 1 >= Argc)
             throw UsageError("expected a value after " + std::string(option));
-        std::string value = argv[++i];
+        std::string value = Argv[++i];
         if (option == "--resources") {
             options.ResourcesDir = value;
         } else if (option == "--form") {
@@ -132,24 +132,24 @@ Options ParseOptions(int argc, char** argv)
     return options;
 }
 
-std::string ReadText(const fs::path& path)
+std::string ReadText(const fs::path& Path)
 {
-    std::optional<std::vector<std::uint8_t>> bytes = Formc::ReadFileBytes(path);
+    std::optional<std::vector<std::uint8_t>> bytes = Formc::ReadFileBytes(Path);
     if (!bytes)
-        throw Formc::FormcError(path.string() + ": expected a readable file");
+        throw Formc::FormcError(Path.string() + ": expected a readable file");
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::vector<std::uint8_t> Bytes(std::string_view text)
+std::vector<std::uint8_t> Bytes(std::string_view Text)
 {
-    return std::vector<std::uint8_t>(text.begin(), text.end());
+    return std::vector<std::uint8_t>(Text.begin(), Text.end());
 }
 
 // Make reads spaces as separators, so they are escaped in the names.
-std::string DepFileName(const fs::path& path)
+std::string DepFileName(const fs::path& Path)
 {
     std::string escaped;
-    for (char c : fs::absolute(path).lexically_normal().string()) {
+    for (char c : fs::absolute(Path).lexically_normal().string()) {
         if (c == ' ' || c == '#')
             escaped += '\\';
         else if (c == '$')
@@ -160,13 +160,13 @@ std::string DepFileName(const fs::path& path)
 }
 
 // Writes each resource's bytes beside the script and returns the script naming them.
-std::string WriteResourceScriptFiles(const fs::path& script,
-                                     std::span<const Formc::EmbeddedResource> resources,
-                                     std::span<const std::uint8_t> iconFile)
+std::string WriteResourceScriptFiles(const fs::path& Script,
+                                     std::span<const Formc::EmbeddedResource> Resources,
+                                     std::span<const std::uint8_t> IconFile)
 {
-    const fs::path stem = fs::absolute(script).lexically_normal().replace_extension();
+    const fs::path stem = fs::absolute(Script).lexically_normal().replace_extension();
     std::vector<Formc::ScriptResource> lines;
-    for (const Formc::EmbeddedResource& resource : resources) {
+    for (const Formc::EmbeddedResource& resource : Resources) {
         if (resource.Type != Formc::ResourceType::RcData)
             continue;
         fs::path file = stem;
@@ -174,35 +174,35 @@ std::string WriteResourceScriptFiles(const fs::path& script,
         Formc::WriteFileReplacing(file, resource.Data);
         lines.push_back({resource.Name, "RCDATA", file.string()});
     }
-    if (!iconFile.empty()) {
+    if (!IconFile.empty()) {
         fs::path file = stem;
         file += ".ico";
-        Formc::WriteFileReplacing(file, iconFile);
+        Formc::WriteFileReplacing(file, IconFile);
         lines.push_back({"MAINICON", "ICON", file.string()});
     }
     return Formc::ResourceScript(lines);
 }
 
-std::vector<std::uint8_t> PictureFilePayload(const fs::path& path)
+std::vector<std::uint8_t> PictureFilePayload(const fs::path& Path)
 {
-    std::optional<std::vector<std::uint8_t>> bytes = Formc::ReadFileBytes(path);
+    std::optional<std::vector<std::uint8_t>> bytes = Formc::ReadFileBytes(Path);
     if (!bytes)
-        throw Formc::FormcError(path.string() + ": expected a readable file");
+        throw Formc::FormcError(Path.string() + ": expected a readable file");
     switch (Formc::CheckPictureFile(*bytes)) {
     case Formc::PictureFileFault::None:
         break;
     case Formc::PictureFileFault::NotBmp:
-        throw Formc::FormcError(path.string() + ": expected a BMP file");
+        throw Formc::FormcError(Path.string() + ": expected a BMP file");
     case Formc::PictureFileFault::TooLarge:
-        throw Formc::FormcError(path.string() + ": expected a file smaller than 4 GiB");
+        throw Formc::FormcError(Path.string() + ": expected a file smaller than 4 GiB");
     }
     return Formc::PicturePayload(*bytes);
 }
 
-int Run(const Options& options)
+int Run(const Options& Options)
 {
-    if (options.Picture) {
-        Formc::WriteFileReplacing(*options.BinaryOut, PictureFilePayload(*options.Picture));
+    if (Options.Picture) {
+        Formc::WriteFileReplacing(*Options.BinaryOut, PictureFilePayload(*Options.Picture));
         return 0;
     }
 
@@ -211,9 +211,9 @@ int Run(const Options& options)
     std::vector<std::uint8_t> firstStream;
     std::vector<std::uint8_t> iconFile;
 
-    for (const FormInput& form : options.Forms) {
+    for (const FormInput& form : Options.Forms) {
         Formc::CompiledForm compiled =
-            Formc::CompileTextForm(ReadText(form.File), form.File.string(), *options.ResourcesDir);
+            Formc::CompileTextForm(ReadText(form.File), form.File.string(), *Options.ResourcesDir);
         inputs.push_back(form.File);
         inputs.insert(inputs.end(), compiled.ReferencedFiles.begin(),
                       compiled.ReferencedFiles.end());
@@ -221,40 +221,40 @@ int Run(const Options& options)
             firstStream = compiled.Stream;
         resources.push_back({Formc::ResourceType::RcData, form.Name, std::move(compiled.Stream)});
     }
-    if (options.Icon) {
+    if (Options.Icon) {
         Formc::IconResources icon =
-            Formc::CompileXpmIcon(ReadText(*options.Icon), options.Icon->string());
-        inputs.push_back(*options.Icon);
+            Formc::CompileXpmIcon(ReadText(*Options.Icon), Options.Icon->string());
+        inputs.push_back(*Options.Icon);
         iconFile = std::move(icon.File);
         resources.push_back({Formc::ResourceType::Icon, "#" + std::to_string(Formc::IconImageId),
                              std::move(icon.Image)});
         resources.push_back({Formc::ResourceType::GroupIcon, "MAINICON", std::move(icon.Group)});
     }
 
-    if (options.BinaryOut)
-        Formc::WriteFileReplacing(*options.BinaryOut, firstStream);
-    if (options.Rc)
+    if (Options.BinaryOut)
+        Formc::WriteFileReplacing(*Options.BinaryOut, firstStream);
+    if (Options.Rc)
         Formc::WriteFileReplacing(
-            *options.Rc, Bytes(WriteResourceScriptFiles(*options.Rc, resources, iconFile)));
-    if (options.Out)
-        Formc::WriteFileReplacing(*options.Out,
-                                  Bytes(Formc::ResourceSource(resources, options.Include)));
-    if (options.DepFile) {
-        std::string rule = DepFileName(options.Out ? *options.Out : *options.Rc) + ":";
+            *Options.Rc, Bytes(WriteResourceScriptFiles(*Options.Rc, resources, iconFile)));
+    if (Options.Out)
+        Formc::WriteFileReplacing(*Options.Out,
+                                  Bytes(Formc::ResourceSource(resources, Options.Include)));
+    if (Options.DepFile) {
+        std::string rule = DepFileName(Options.Out ? *Options.Out : *Options.Rc) + ":";
         for (const fs::path& input : inputs)
             rule += " \\\n  " + DepFileName(input);
         rule += "\n";
-        Formc::WriteFileReplacing(*options.DepFile, Bytes(rule));
+        Formc::WriteFileReplacing(*Options.DepFile, Bytes(rule));
     }
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
     try {
-        return Run(ParseOptions(argc, argv));
+        return Run(ParseOptions(Argc, Argv));
     } catch (const UsageError& error) {
         std::cerr << "graylevel-formc: " << error.what() << '\n';
         return 2;

@@ -35,20 +35,20 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable()
 }
 constexpr std::array<std::uint32_t, 256> CrcTable = MakeCrcTable();
 
-std::uint32_t Crc32(std::span<const std::uint8_t> data)
+std::uint32_t Crc32(std::span<const std::uint8_t> Data)
 {
     std::uint32_t c = 0xffffffffu;
-    for (std::uint8_t byte : data)
+    for (std::uint8_t byte : Data)
         c = CrcTable[(c ^ byte) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
-std::uint32_t Adler32(std::span<const std::uint8_t> data)
+std::uint32_t Adler32(std::span<const std::uint8_t> Data)
 {
     constexpr std::uint32_t Modulus = 65521;
     std::uint32_t a = 1;
     std::uint32_t b = 0;
-    for (std::uint8_t byte : data) {
+    for (std::uint8_t byte : Data) {
         a = (a + byte) % Modulus;
         b = (b + a) % Modulus;
     }
@@ -57,72 +57,72 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data)
 
 // PNG's own fields are big-endian; only the deflate block lengths inside the zlib stream are
 // little-endian.
-void PutU32BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
+void PutU32BigEndian(std::vector<std::uint8_t>& Out, std::uint32_t Value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+        Out.push_back(static_cast<std::uint8_t>(Value >> shift));
 }
 
-void PutU16LittleEndian(std::vector<std::uint8_t>& out, std::uint16_t value)
+void PutU16LittleEndian(std::vector<std::uint8_t>& Out, std::uint16_t Value)
 {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    Out.push_back(static_cast<std::uint8_t>(Value));
+    Out.push_back(static_cast<std::uint8_t>(Value >> 8));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view type,
-              std::span<const std::uint8_t> data)
+void PutChunk(std::vector<std::uint8_t>& Out, std::string_view Type,
+              std::span<const std::uint8_t> Data)
 {
-    if (data.size() > MaxDimension)
-        throw Formc::FormcError("PNG: a " + std::string(type) + " chunk of " +
-                                std::to_string(data.size()) +
+    if (Data.size() > MaxDimension)
+        throw Formc::FormcError("PNG: a " + std::string(Type) + " chunk of " +
+                                std::to_string(Data.size()) +
                                 " bytes is longer than the format's 2147483647");
-    PutU32BigEndian(out, static_cast<std::uint32_t>(data.size()));
-    std::size_t typeAt = out.size();
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
-    PutU32BigEndian(out, Crc32(std::span(out).subspan(typeAt)));
+    PutU32BigEndian(Out, static_cast<std::uint32_t>(Data.size()));
+    std::size_t typeAt = Out.size();
+    Out.insert(Out.end(), Type.begin(), Type.end());
+    Out.insert(Out.end(), Data.begin(), Data.end());
+    PutU32BigEndian(Out, Crc32(std::span(Out).subspan(typeAt)));
 }
 
-std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data)
+std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> Data)
 {
     std::vector<std::uint8_t> out;
     out.push_back(0x78); // CMF: deflate, 32 KiB window
     out.push_back(0x01); // FLG: no dictionary, fastest; CMF * 256 + FLG is a multiple of 31
     std::size_t at = 0;
     do {
-        std::size_t length = std::min(MaxStoredBlock, data.size() - at);
-        bool last = at + length == data.size();
+        std::size_t length = std::min(MaxStoredBlock, Data.size() - at);
+        bool last = at + length == Data.size();
         out.push_back(last ? 0x01 : 0x00); // BFINAL, BTYPE 00 (stored), the rest padding
         PutU16LittleEndian(out, static_cast<std::uint16_t>(length));  // LEN
         PutU16LittleEndian(out, static_cast<std::uint16_t>(~length)); // NLEN
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                   data.begin() + static_cast<std::ptrdiff_t>(at + length));
+        out.insert(out.end(), Data.begin() + static_cast<std::ptrdiff_t>(at),
+                   Data.begin() + static_cast<std::ptrdiff_t>(at + length));
         at += length;
-    } while (at < data.size());
-    PutU32BigEndian(out, Adler32(data));
+    } while (at < Data.size());
+    PutU32BigEndian(out, Adler32(Data));
     return out;
 }
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t height,
-                                        std::span<const std::uint8_t> rgba)
+std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t Width, std::uint32_t Height,
+                                        std::span<const std::uint8_t> Rgba)
 {
-    if (width == 0 || height == 0 || width > MaxDimension || height > MaxDimension)
+    if (Width == 0 || Height == 0 || Width > MaxDimension || Height > MaxDimension)
         throw Formc::FormcError("PNG: expected width and height from 1 to 2147483647, got " +
-                                std::to_string(width) + " x " + std::to_string(height));
-    const std::uint64_t rowBytes = std::uint64_t{width} * BytesPerPixel;
-    if ((rowBytes + 1) * height > MaxImageData)
-        throw Formc::FormcError("PNG: " + std::to_string(width) + " x " + std::to_string(height) +
+                                std::to_string(Width) + " x " + std::to_string(Height));
+    const std::uint64_t rowBytes = std::uint64_t{Width} * BytesPerPixel;
+    if ((rowBytes + 1) * Height > MaxImageData)
+        throw Formc::FormcError("PNG: " + std::to_string(Width) + " x " + std::to_string(Height) +
                                 " pixels are more than this writer takes, 1 GiB of rows");
-    if (rgba.size() != rowBytes * height)
-        throw Formc::FormcError("PNG: expected " + std::to_string(width) + " x " +
-                                std::to_string(height) + " RGBA pixels, got " +
-                                std::to_string(rgba.size()) + " bytes");
+    if (Rgba.size() != rowBytes * Height)
+        throw Formc::FormcError("PNG: expected " + std::to_string(Width) + " x " +
+                                std::to_string(Height) + " RGBA pixels, got " +
+                                std::to_string(Rgba.size()) + " bytes");
 
     std::vector<std::uint8_t> header;
-    PutU32BigEndian(header, width);
-    PutU32BigEndian(header, height);
+    PutU32BigEndian(header, Width);
+    PutU32BigEndian(header, Height);
     header.push_back(BitDepth);
     header.push_back(ColourTypeRgba);
     header.push_back(0); // compression method: deflate
@@ -130,10 +130,10 @@ std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t heigh
     header.push_back(0); // interlace method: none
 
     std::vector<std::uint8_t> scanlines;
-    scanlines.reserve(static_cast<std::size_t>((rowBytes + 1) * height));
-    for (std::size_t row = 0; row < height; ++row) {
+    scanlines.reserve(static_cast<std::size_t>((rowBytes + 1) * Height));
+    for (std::size_t row = 0; row < Height; ++row) {
         scanlines.push_back(FilterNone);
-        auto first = rgba.begin() + static_cast<std::ptrdiff_t>(row * rowBytes);
+        auto first = Rgba.begin() + static_cast<std::ptrdiff_t>(row * rowBytes);
         scanlines.insert(scanlines.end(), first, first + static_cast<std::ptrdiff_t>(rowBytes));
     }
 

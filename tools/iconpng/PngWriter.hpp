@@ -11,7 +11,7 @@ namespace IconPng {
 // kilobytes gains nothing from compression worth a deflate encoder of our own.
 // Throws Formc::FormcError when width or height is 0 or above the format's 2^31 - 1, or when rgba
 // does not hold exactly width * height pixels.
-std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t width, std::uint32_t height,
-                                        std::span<const std::uint8_t> rgba);
+std::vector<std::uint8_t> EncodeRgbaPng(std::uint32_t Width, std::uint32_t Height,
+                                        std::span<const std::uint8_t> Rgba);
 
 } // namespace IconPng

@@ -17,20 +17,20 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    if (argc != 3) {
+    if (Argc != 3) {
         std::cerr << "usage: graylevel-icon-png <icon.xpm> <icon.png>\n";
         return 2;
     }
     try {
-        const std::filesystem::path xpmPath = argv[1];
+        const std::filesystem::path xpmPath = Argv[1];
         std::optional<std::vector<std::uint8_t>> xpm = Formc::ReadFileBytes(xpmPath);
         if (!xpm)
             throw Formc::FormcError(xpmPath.string() + ": expected a readable file");
         std::vector<std::uint8_t> rgba =
             Formc::XpmIconRgba(std::string(xpm->begin(), xpm->end()), xpmPath.string());
-        Formc::WriteFileReplacing(argv[2],
+        Formc::WriteFileReplacing(Argv[2],
                                   IconPng::EncodeRgbaPng(Formc::IconSize, Formc::IconSize, rgba));
         return 0;
     } catch (const std::exception& error) {
