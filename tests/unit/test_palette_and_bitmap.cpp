@@ -155,8 +155,9 @@ TEST(Bitmap, ScanLineOutsideTheRowsIsRefused)
     for (auto [target, row] : {std::pair{bitmap.get(), -1}, std::pair{bitmap.get(), 3},
                                std::pair{bitmap.get(), 1 << 30}, std::pair{&empty, 0}}) {
         SCOPED_TRACE(row);
-        ExpectRaises<EInvalidGraphicOperation>([&] { target->ScanLine(row); },
-                                               "Scan line index out of range");
+        ExpectRaises<EInvalidGraphicOperation>(
+            [target = target, row = row] { target->ScanLine(row); },
+            "Scan line index out of range");
     }
     EXPECT_NO_THROW(bitmap->ScanLine(2));
 }
