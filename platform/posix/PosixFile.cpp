@@ -45,12 +45,15 @@ std::size_t OpenCount() noexcept
     return g_OpenCount;
 }
 
-std::size_t Read(THandle Handle, void* Buffer, std::size_t Count)
+namespace {
+
+// Repeats a partial read or write until Count bytes have moved, the call fails or (for a read)
+// the file ends; an interrupted call is retried.
+template <typename TCall> std::size_t MoveAll(std::size_t Count, TCall Call)
 {
     std::size_t moved = 0;
     while (moved < Count) {
-        const ssize_t n =
-            ::read(static_cast<int>(Handle), static_cast<char*>(Buffer) + moved, Count - moved);
+        const ssize_t n = Call(moved);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -60,19 +63,21 @@ std::size_t Read(THandle Handle, void* Buffer, std::size_t Count)
     return moved;
 }
 
+} // namespace
+
+std::size_t Read(THandle Handle, void* Buffer, std::size_t Count)
+{
+    return MoveAll(Count, [&](std::size_t Moved) {
+        return ::read(static_cast<int>(Handle), static_cast<char*>(Buffer) + Moved, Count - Moved);
+    });
+}
+
 std::size_t Write(THandle Handle, const void* Buffer, std::size_t Count)
 {
-    std::size_t moved = 0;
-    while (moved < Count) {
-        const ssize_t n = ::write(static_cast<int>(Handle),
-                                  static_cast<const char*>(Buffer) + moved, Count - moved);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        moved += static_cast<std::size_t>(n);
-    }
-    return moved;
+    return MoveAll(Count, [&](std::size_t Moved) {
+        return ::write(static_cast<int>(Handle), static_cast<const char*>(Buffer) + Moved,
+                       Count - Moved);
+    });
 }
 
 std::int64_t Seek(THandle Handle, std::int64_t Offset, TOrigin Origin)

@@ -306,20 +306,27 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& Icon)
     return out.Take();
 }
 
+// The part of an icon's directory entry that the .ico file and the icon group resource share;
+// each then says where its one image is: an offset in the file, a resource id in the group.
+void WriteIconDirectory(ByteWriter& Out, std::size_t ImageSize)
+{
+    Out.U16(0);                                     // idReserved
+    Out.U16(1);                                     // idType: icon
+    Out.U16(1);                                     // idCount
+    Out.U8(IconSize);                               // bWidth
+    Out.U8(IconSize);                               // bHeight
+    Out.U8(ColourTableEntries);                     // bColorCount
+    Out.U8(0);                                      // bReserved
+    Out.U16(1);                                     // wPlanes
+    Out.U16(BitCount);                              // wBitCount
+    Out.U32(static_cast<std::uint32_t>(ImageSize)); // dwBytesInRes
+}
+
 std::vector<std::uint8_t> IconGroup(std::size_t ImageSize)
 {
     ByteWriter out;
-    out.U16(0);                                     // idReserved
-    out.U16(1);                                     // idType: icon
-    out.U16(1);                                     // idCount
-    out.U8(IconSize);                               // bWidth
-    out.U8(IconSize);                               // bHeight
-    out.U8(ColourTableEntries);                     // bColorCount
-    out.U8(0);                                      // bReserved
-    out.U16(1);                                     // wPlanes
-    out.U16(BitCount);                              // wBitCount
-    out.U32(static_cast<std::uint32_t>(ImageSize)); // dwBytesInRes
-    out.U16(IconImageId);                           // nId
+    WriteIconDirectory(out, ImageSize);
+    out.U16(IconImageId); // nId
     return out.Take();
 }
 
@@ -327,17 +334,8 @@ std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> Image)
 {
     constexpr std::uint32_t imageOffset = 6 + 16; // ICONDIR, one ICONDIRENTRY
     ByteWriter out;
-    out.U16(0);                                        // idReserved
-    out.U16(1);                                        // idType: icon
-    out.U16(1);                                        // idCount
-    out.U8(IconSize);                                  // bWidth
-    out.U8(IconSize);                                  // bHeight
-    out.U8(ColourTableEntries);                        // bColorCount
-    out.U8(0);                                         // bReserved
-    out.U16(1);                                        // wPlanes
-    out.U16(BitCount);                                 // wBitCount
-    out.U32(static_cast<std::uint32_t>(Image.size())); // dwBytesInRes
-    out.U32(imageOffset);                              // dwImageOffset
+    WriteIconDirectory(out, Image.size());
+    out.U32(imageOffset); // dwImageOffset
     out.Bytes(Image);
     return out.Take();
 }
