@@ -13,6 +13,13 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine.sh")
 # Windows 7 is the oldest system the program is written against.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
+# The same commit builds into the same bytes wherever it is checked out and built: no build
+# folder in the code (file names reach it through __FILE__ and debug information), and no link
+# time in the PE header, where the linker would otherwise put one.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+  "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+add_link_options(LINKER:--no-insert-timestamp)
+
 # The form compiler runs on the build machine, so it is built there, apart from the program.
 include(ExternalProject)
 set(graylevel_host_tools_dir "${CMAKE_BINARY_DIR}/host-tools")
@@ -67,7 +74,7 @@ macro(graylevel_windows_program)
   if(TARGET platform_main)
     add_executable(graylevel WIN32 src/main.cpp)
     target_link_libraries(graylevel PRIVATE platform_main graylevel_form graylevel_resources
-      graylevel_warnings)
+      platform_win32_program_resources graylevel_warnings)
   endif()
   if(GRAYLEVEL_TESTS)
     enable_testing()
@@ -78,6 +85,10 @@ macro(graylevel_windows_program)
   if(TARGET platform_main AND GRAYLEVEL_TESTS)
     enable_testing()
     include(${PROJECT_SOURCE_DIR}/tests/e2e/WineTests.cmake)
+    include(${PROJECT_SOURCE_DIR}/tests/windows/PeFileTests.cmake)
+  endif()
+  if(TARGET platform_main)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Installer.cmake)
   endif()
   # The start-up benchmark runs under Wine, apart from the Linux benchmarks.
   if(TARGET platform_main)

@@ -12,7 +12,7 @@ packages=(
   hyperfine util-linux fonts-dejavu-core python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl
 )
 
 missing=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
 # sanitizer build, checks that the tree also builds warning-free with clang++ and with Debian's
-# flags, runs the Windows build's unit and end-to-end tests under Wine and links the 32-bit Windows
-# program, builds, checks, installs and runs the Debian package, and fuzzes each reader briefly.
+# flags, runs the Windows build's unit and end-to-end tests under Wine, builds the 32-bit Windows
+# program and its tests and checks its file, installs, uses and removes the Windows Installer
+# package under Wine, builds, checks, installs and runs the Debian package, checks that the
+# Windows programs and the package's come out the same from another folder, and fuzzes each
+# reader briefly.
 # Each step is one line in the list at the end; the time of each is printed when all are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +34,13 @@ build_windows_and_test_under_wine() {
   ctest --test-dir build-windows --output-on-failure --timeout 1800
 }
 
+# The 32-bit program and its tests, which this machine cannot run (its kernel runs no 32-bit
+# programs): what can be checked is its file.
+build_windows_i686_and_check_its_file() {
+  bash scripts/build.sh windows-i686
+  ctest --test-dir build-windows-i686 --output-on-failure -L pe-file
+}
+
 timings=()
 step() {
   local name=$1 started=$SECONDS
@@ -45,8 +55,10 @@ step "clang++: build" bash scripts/build.sh ci-clang
 step "Debian flags: build" build_hardened
 step "asan: build, test" build_and_test asan build-asan
 step "windows: build, Wine tests" build_windows_and_test_under_wine
-step "windows-i686: build" bash scripts/build.sh windows-i686
+step "windows-i686: build, file" build_windows_i686_and_check_its_file
+step "windows installer: Wine" bash scripts/package.sh windows
 step "Debian package: build, run" bash scripts/package.sh
+step "reproducible: exe, deb" bash scripts/reproducible.sh
 step "fuzz: build, smoke" bash scripts/fuzz.sh smoke
 
 echo "== times"

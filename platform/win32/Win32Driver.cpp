@@ -280,20 +280,15 @@ private:
     std::deque<std::function<void()>> FPosted;
 };
 
-// The forms are laid out once, at load, for the screen's logical density (the layer measures
-// it and "0" in the form's font); declared system DPI aware, the program is told that density
-// and draws its own pixels instead of being stretched by the system. It does not follow a
-// window to a monitor of another density, so it claims no more than system awareness.
-void DeclareDpiAwareness()
-{
-    ::SetProcessDPIAware();
-}
-
 } // namespace
 
+// The forms are laid out once, at load, for the screen's logical density (the layer measures
+// it and "0" in the form's font). The program's manifest declares it system DPI aware, so it is
+// told that density and draws its own pixels instead of being stretched by the system; the
+// manifest, read before the process starts, is where Windows wants that said, not a call at
+// run time, which comes after the system may already have scaled something.
 TWin32Session::TWin32Session()
 {
-    DeclareDpiAwareness();
     FDriver = std::make_unique<TWin32Driver>(::GetModuleHandleW(nullptr));
     InstallNativeDriver(FDriver.get());
 }

@@ -4,9 +4,9 @@
 
 class TNativeDriver;
 
-// Win32 for the layer, for as long as the object lives: the process declared DPI aware, the
-// window classes registered, the hidden application window created and the layer's driver
-// installed. The destructor uninstalls and destroys them in reverse.
+// Win32 for the layer, for as long as the object lives: the window classes registered, the
+// hidden application window created and the layer's driver installed. The destructor
+// uninstalls and destroys them in reverse.
 class TWin32Session
 {
 public:

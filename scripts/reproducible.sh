@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the programs a second time from a copy of this work tree in another folder and checks
+# that they come out byte for byte the same as the first builds: no time stamp, no build folder
+# in them. The first builds are the ones scripts/test.sh has made before (built here if
+# missing): build-windows/ and build-windows-i686/ (graylevel.exe for 64 and 32 bits) and
+# build-deb/ (the Debian package, scripts/package.sh).
+#
+#   scripts/reproducible.sh [windows] [windows-i686] [deb]     all three without arguments
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checks=("$@")
+[ ${#checks[@]} -gt 0 ] || checks=(windows windows-i686 deb)
+
+scratch=$(mktemp -d /tmp/graylevel-reproducible.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+# The second build's source: the files git knows (uncommitted edits included), in a folder whose
+# name and depth differ from the first's.
+copy="$scratch/another/place/graylevel"
+mkdir -p "$copy"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null --files-from=- --ignore-failed-read --create --file=- 2>/dev/null |
+  tar --extract --file=- --directory="$copy"
+
+differs=0
+compare() {
+  local what=$1 first=$2 second=$3
+  if cmp --quiet "$first" "$second"; then
+    echo "$what: the same $(stat -c %s "$first") bytes from both folders"
+  else
+    echo "$what: $first and $second differ ($(cmp "$first" "$second" | head -n 1))" >&2
+    differs=1
+  fi
+}
+
+for check in "${checks[@]}"; do
+  case "$check" in
+    windows | windows-i686)
+      [ -f "build-$check/graylevel.exe" ] || bash scripts/build.sh "$check"
+      cmake --build --preset "$check" --target graylevel >/dev/null
+      (cd "$copy" && cmake --preset "$check" -DGRAYLEVEL_TESTS=OFF >/dev/null &&
+        cmake --build --preset "$check" --target graylevel -j "$(nproc)" >/dev/null)
+      compare "graylevel.exe ($check)" "build-$check/graylevel.exe" "$copy/build-$check/graylevel.exe"
+      ;;
+    deb)
+      [ -n "$(ls build-deb/graylevel_*.deb 2>/dev/null)" ] || bash scripts/package.sh
+      (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b \
+        >"$scratch/deb.log" 2>&1) || { tail -n 60 "$scratch/deb.log"; exit 1; }
+      dpkg-deb --extract "$(ls build-deb/graylevel_*.deb)" "$scratch/first"
+      dpkg-deb --extract "$(ls "$copy"/../graylevel_*.deb)" "$scratch/second"
+      compare "/usr/bin/graylevel (Debian package)" "$scratch/first/usr/bin/graylevel" \
+        "$scratch/second/usr/bin/graylevel"
+      ;;
+    *) echo "usage: $0 [windows] [windows-i686] [deb]" >&2; exit 2 ;;
+  esac
+done
+exit "$differs"

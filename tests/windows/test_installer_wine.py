@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""The Windows Installer package under Wine, used as a Windows user would: installed quietly
+over an older version of itself, the program started from its Start-menu shortcut and clicked,
+then removed, leaving nothing behind. Wine runs in a fresh prefix in a temporary folder.
+
+    test_installer_wine.py PACKAGE OLDER_PACKAGE PROGRAM [unittest arguments]
+
+OLDER_PACKAGE is the same program packaged under a lower version number; PROGRAM is the
+graylevel.exe that PACKAGE holds.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+import test_graylevel_wine as wine  # noqa: E402
+from test_graylevel import expected_result_file  # noqa: E402
+from x11session import DEADLINE_SECONDS, wait_for  # noqa: E402
+
+PACKAGE = OLDER_PACKAGE = None  # from the command line
+UPGRADE_CODE = "{F1ABAB7E-C1B6-4441-9E2E-D8605B16F2D1}"
+MSIEXEC_DEADLINE_SECONDS = 300
+
+
+def setUpModule():
+    wine.setUpModule()
+
+
+def package_property(package, name):
+    """A property of the package's Property table, read with msitools' msiinfo."""
+    table = subprocess.run(["msiinfo", "export", str(package), "Property"], check=True,
+                           capture_output=True, text=True, timeout=DEADLINE_SECONDS).stdout
+    for line in table.splitlines():
+        key, _, value = line.partition("\t")
+        if key == name:
+            return value
+    raise KeyError(f"{package} has no property {name}")
+
+
+def read_registry(prefix):
+    """Wine's registry as it saved it: {'HKCU\\...' or 'HKLM\\...': {value name: text}}, with
+    key names in lower case. Valid once the prefix's server has ended."""
+    keys = {}
+    for root, file in (("HKCU", "user.reg"), ("HKLM", "system.reg")):
+        current = None
+        for line in (prefix / file).read_text(encoding="utf-8", errors="replace").splitlines():
+            header = re.match(r"^\[(.*)\](?: \d+)?$", line)
+            if header:
+                name = header.group(1).replace("\\\\", "\\")
+                current = keys.setdefault(f"{root}\\{name}".lower(), {})
+            elif current is not None and "=" in line and not line.startswith(("#", ";")):
+                name, _, value = line.partition("=")
+                current[name.strip('"') if name != "@" else ""] = value
+    return keys
+
+
+def text_value(raw):
+    match = re.fullmatch(r'"(.*)"', raw or "")
+    return match.group(1).replace("\\\\", "\\") if match else raw
+
+
+def files_under(folder):
+    return {path.relative_to(folder) for path in folder.rglob("*")}
+
+
+class InstallerTest(wine.WineSessionTestCase):
+    def setUp(self):
+        super().setUp()
+        self.prefix = wine.WINE_PREFIX
+        users = [path for path in (self.prefix / "drive_c" / "users").iterdir()
+                 if path.name != "Public" and not path.is_symlink()]
+        self.assertEqual(len(users), 1, f"one user profile in the prefix, found {users}")
+        self.profile = users[0]
+        self.install_folder = self.profile / "AppData" / "Local" / "Programs" / "graylevel"
+        self.shortcut = (self.profile / "AppData" / "Roaming" / "Microsoft" / "Windows" /
+                         "Start Menu" / "Programs" / "graylevel.lnk")
+        self.pictures = self.profile / "Pictures"
+
+    def wine_environment(self, session=None):
+        base = session.env() if session else {k: v for k, v in os.environ.items()
+                                              if k != "DISPLAY"}
+        env = wine.wine_env(dict(base, HOME=str(self.prefix.parent)))
+        # Wine's own menu integration would copy the shortcut into the Unix desktop's menus;
+        # what is checked here is what Windows keeps.
+        env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        return env
+
+    def msiexec(self, *arguments):
+        """msiexec with arguments, quiet, as the user; returns once the prefix's server has
+        ended, so that its registry is on disk."""
+        env = self.wine_environment()
+        copy = self.root / "packages"
+        copy.mkdir(exist_ok=True)
+        copy.chmod(0o755)
+        result = subprocess.run(
+            wine.as_wine_user() + [wine.wine_tool("wine64"), "msiexec", *arguments, "/qn"],
+            env=env, capture_output=True, timeout=MSIEXEC_DEADLINE_SECONDS)
+        wine.end_wine(env)
+        self.assertEqual(result.returncode, 0,
+                         f"msiexec {' '.join(arguments)}: {result.stderr.decode(errors='replace')}")
+
+    def readable_copy(self, package):
+        """The package where Wine's user may read it."""
+        copy = self.root / "packages" / Path(package).name
+        copy.parent.mkdir(exist_ok=True)
+        copy.parent.chmod(0o755)
+        copy.write_bytes(Path(package).read_bytes())
+        copy.chmod(0o644)
+        return "Z:" + str(copy).replace("/", "\\")
+
+    def uninstall_entry(self, registry, product_code):
+        for root in ("hkcu", "hklm"):
+            key = f"{root}\\software\\microsoft\\windows\\currentversion\\uninstall\\{product_code}"
+            if key.lower() in registry:
+                return registry[key.lower()]
+        return None
+
+    def assertListedOnce(self, registry, product_code, version):
+        """Apps & features lists the product with its name, version, publisher and icon."""
+        entry = self.uninstall_entry(registry, product_code)
+        self.assertIsNotNone(entry, f"no Apps & features entry for {product_code}")
+        self.assertEqual(text_value(entry.get("DisplayName")), "graylevel")
+        self.assertEqual(text_value(entry.get("DisplayVersion")), version)
+        self.assertEqual(text_value(entry.get("Publisher")),
+                         package_property(PACKAGE, "Manufacturer"))
+        icon = text_value(entry.get("DisplayIcon"))
+        self.assertIsNotNone(icon, "the entry has no icon")
+        self.assertTrue(self.windows_path(icon).is_file(), f"the entry's icon {icon} is missing")
+        listed = [key for key, values in registry.items()
+                  if "\\uninstall\\" in key and text_value(values.get("DisplayName")) == "graylevel"]
+        self.assertEqual(len(listed), 1, f"graylevel listed more than once: {listed}")
+
+    def windows_path(self, path):
+        match = re.fullmatch(r"([A-Za-z]):\\(.*)", path.strip('"').split(",")[0])
+        self.assertIsNotNone(match, f"{path} is not a Windows path")
+        drive = self.prefix / "dosdevices" / f"{match.group(1).lower()}:"
+        return Path(os.path.realpath(drive)) / Path(*match.group(2).split("\\"))
+
+    def start_from_shortcut(self, session):
+        """The program as the Start menu starts it: through the shortcut, whose working folder
+        it keeps. start /wait returns the program's own exit code."""
+        env = self.wine_environment(session)
+        self.addCleanup(wine.end_wine, env)
+        self.program_log = self.root / "program.log"
+        with open(self.program_log, "wb") as log:
+            process = subprocess.Popen(
+                wine.as_wine_user() + [wine.wine_tool("wine64"), "start", "/wait",
+                                       str(self.shortcut_in_windows())],
+                cwd=self.root, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=log)
+        self.addCleanup(wine.stop_process, process)
+        return process
+
+    def shortcut_in_windows(self):
+        relative = self.shortcut.relative_to(self.prefix / "drive_c")
+        return "C:\\" + "\\".join(relative.parts)
+
+    def test_install_over_an_older_version_use_and_remove(self):
+        version = package_property(PACKAGE, "ProductVersion")
+        older_version = package_property(OLDER_PACKAGE, "ProductVersion")
+        product_code = package_property(PACKAGE, "ProductCode")
+        older_code = package_property(OLDER_PACKAGE, "ProductCode")
+        self.assertNotEqual(product_code, older_code)
+        files_before = files_under(self.prefix / "drive_c")
+
+        self.msiexec("/i", self.readable_copy(OLDER_PACKAGE))
+        self.assertListedOnce(read_registry(self.prefix), older_code, older_version)
+        self.assertTrue((self.install_folder / "graylevel.exe").is_file())
+
+        # The newer package replaces the older one.
+        self.msiexec("/i", self.readable_copy(PACKAGE))
+        registry = read_registry(self.prefix)
+        self.assertListedOnce(registry, product_code, version)
+        self.assertIsNone(self.uninstall_entry(registry, older_code), "the older version stays")
+        self.assertEqual((self.install_folder / "graylevel.exe").read_bytes(),
+                         Path(PROGRAM_FILE).read_bytes())
+        self.assertEqual(sorted(path.name for path in self.install_folder.iterdir()),
+                         ["graylevel.exe"])
+        self.assertShortcut()
+
+        self.check_started_from_the_shortcut_writes_into_pictures()
+
+        self.msiexec("/x", self.readable_copy(PACKAGE))
+        self.assertNothingLeft(files_before, product_code, older_code)
+
+    def assertShortcut(self):
+        """The shortcut names the program, its icon and the user's Pictures folder, as the
+        Shell link format stores them (UTF-16 strings)."""
+        self.assertTrue(self.shortcut.is_file(), f"no shortcut {self.shortcut}")
+        link = self.shortcut.read_bytes()
+        self.assertEqual(link[:4], b"\x4c\x00\x00\x00", "the shortcut is no Shell link")
+        pictures = self.shortcut_path_of(self.pictures)
+        for what, text in (("the program", self.shortcut_path_of(self.install_folder) +
+                            "\\graylevel.exe"), ("the Pictures folder", pictures),
+                           ("the icon", "graylevel.ico")):
+            self.assertIn(text.encode("utf-16-le"), link, f"the shortcut does not name {what}")
+
+    def shortcut_path_of(self, path):
+        return "C:\\" + "\\".join(path.relative_to(self.prefix / "drive_c").parts)
+
+    def check_started_from_the_shortcut_writes_into_pictures(self):
+        expected = expected_result_file()
+        result = self.pictures / "Image_Test01.bmp"
+        session = self.start_session()
+        process = self.start_from_shortcut(session)
+        window = self.wait_for_form(session, process)
+        self.click_button(session, window)
+        actual = self.eventually(lambda: result.read_bytes() if result.exists() else None,
+                                 expected)
+        self.assertEqual(actual, expected, f"{result} is not the expected gray picture")
+        self.close_and_expect_exit_code_zero(session, window, process)
+        wait_for(lambda: process.poll() is not None, "the program to end")
+
+    def assertNothingLeft(self, files_before, *product_codes):
+        self.assertFalse(self.install_folder.exists(), f"{self.install_folder} stays")
+        self.assertFalse(self.shortcut.exists(), f"{self.shortcut} stays")
+        # The user's picture is theirs; everything else the package or the program made goes.
+        left = {path for path in files_under(self.prefix / "drive_c") - files_before
+                if "graylevel" in str(path).lower() or any(
+                    code.strip("{}").lower() in str(path).lower() for code in product_codes)}
+        self.assertEqual(left, set(), "files left behind")
+        registry = read_registry(self.prefix)
+        traces = [key for key, values in registry.items()
+                  if "graylevel" in key or any(code.lower() in key for code in product_codes)
+                  or any("graylevel" in value.lower() for value in values.values())]
+        self.assertEqual(traces, [], "registry keys left behind")
+
+
+PROGRAM_FILE = None
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    PACKAGE, OLDER_PACKAGE, PROGRAM_FILE = (os.path.abspath(path) for path in sys.argv[1:4])
+    program = unittest.main(argv=[sys.argv[0], *sys.argv[4:]], exit=False, verbosity=2)
+    sys.exit(0 if program.result.wasSuccessful() else 1)

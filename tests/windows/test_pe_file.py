@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""The built Windows program passes pe_file.py's checks, and each check fails on a copy that
+lost what it checks for.
+
+    test_pe_file.py PROGRAM MACHINE VERSION SOURCE_DIR BUILD_DIR [unittest arguments]
+"""
+
+import re
+import sys
+import unittest
+from pathlib import Path
+
+import pefile
+
+import pe_file
+
+PROGRAM = MACHINE = VERSION = None
+BUILD_PATHS = ()
+
+
+def load():
+    return pefile.PE(data=Path(PROGRAM).read_bytes())
+
+
+def retype_resource(type_id):
+    """The copy's resources of type_id under another type: to Windows they are gone."""
+
+    def mutate(pe):
+        entry = next(entry for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                     if entry.name is None and entry.id == type_id)
+        entry.struct.Name = 0x7F00
+        return pe.write()
+
+    return mutate
+
+
+def rename_resource(type_id, old, new):
+    """The named resource's name changed in place (same length)."""
+
+    def mutate(pe):
+        data = bytearray(pe.write())
+        at = data.find(len(old).to_bytes(2, "little") + old.encode("utf-16-le"))
+        assert at >= 0, f"{old} not found"
+        data[at + 2:at + 2 + 2 * len(new)] = new.encode("utf-16-le")
+        return bytes(data)
+
+    return mutate
+
+
+def replace_bytes(old, new, encoding="utf-8"):
+    def mutate(pe):
+        data = pe.write()
+        old_bytes, new_bytes = old.encode(encoding), new.encode(encoding)
+        assert len(old_bytes) == len(new_bytes) and old_bytes in data, old
+        return data.replace(old_bytes, new_bytes)
+
+    return mutate
+
+
+def set_field(header, field, value):
+    def mutate(pe):
+        setattr(getattr(pe, header), field, value)
+        return pe.write()
+
+    return mutate
+
+
+def rename_first_import(pe):
+    """The first DLL imported becomes another one of the same name length, as a runtime DLL
+    would appear if the runtime were no longer linked in."""
+    entry = pe.DIRECTORY_ENTRY_IMPORT[0]
+    name = "lib" + "x" * (len(entry.dll) - 7) + ".dll"
+    pe.set_bytes_at_rva(entry.struct.Name, name.encode("ascii"))
+    return pe.write()
+
+
+def append_build_path(pe):
+    return pe.write() + BUILD_PATHS[0].encode("utf-8")
+
+
+# Each copy lacks one thing; the check must name it.
+DAMAGE = {
+    "another machine": (set_field("FILE_HEADER", "Machine", 0x01C4), r"machine 0x01c4"),
+    "the console subsystem": (set_field("OPTIONAL_HEADER", "Subsystem", 3), r"subsystem 3"),
+    "a link time": (set_field("FILE_HEADER", "TimeDateStamp", 0x65000000), r"link time"),
+    "a runtime DLL": (rename_first_import, r"imports libx+\.dll"),
+    "no manifest": (retype_resource(pefile.RESOURCE_TYPE["RT_MANIFEST"]),
+                    r"no application manifest"),
+    "a manifest asking for more rights": (replace_bytes('"asInvoker"', '"asAdmin__"'),
+                                          r"requested execution levels"),
+    "a manifest without Windows 7": (
+        replace_bytes("35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                      "00000000-5d96-4fbd-8e2d-a2440225f93a"), r"Windows 7 supported"),
+    "a DPI-unaware manifest": (replace_bytes(">true</dpiAware>", ">fals</dpiAware>"), r"dpiAware"),
+    "no Common Controls 6": (replace_bytes('version="6.0.0.0"', 'version="5.8.0.0"'),
+                             r"Common Controls"),
+    "no version resource": (retype_resource(pefile.RESOURCE_TYPE["RT_VERSION"]),
+                            r"no version resource"),
+    "another original file name": (replace_bytes("graylevel.exe", "graylevel.com", "utf-16-le"),
+                                   r"OriginalFilename is 'graylevel.com'"),
+    "no stored form": (rename_resource(pefile.RESOURCE_TYPE["RT_RCDATA"], "TFORM1", "TFORM2"),
+                       r"no stored form"),
+    "no icon group": (retype_resource(pefile.RESOURCE_TYPE["RT_GROUP_ICON"]),
+                      r"no icon group MAINICON"),
+    "no icons behind the group": (retype_resource(pefile.RESOURCE_TYPE["RT_ICON"]),
+                                  r"MAINICON names icon \d+, which is missing"),
+    "a build folder": (append_build_path, r"the build folder"),
+}
+
+
+class PeFileTest(unittest.TestCase):
+    def test_the_built_program_passes(self):
+        self.assertEqual(pe_file.problems(Path(PROGRAM).read_bytes(), MACHINE, VERSION,
+                                          BUILD_PATHS), [])
+
+    def test_a_copy_that_lost_one_thing_fails_naming_it(self):
+        for what, (damage, expected) in DAMAGE.items():
+            with self.subTest(what):
+                found = pe_file.problems(damage(load()), MACHINE, VERSION, BUILD_PATHS)
+                self.assertTrue(any(re.search(expected, problem) for problem in found),
+                                f"{expected!r} not in {found}")
+
+    def test_a_program_of_another_version_fails(self):
+        found = pe_file.problems(Path(PROGRAM).read_bytes(), MACHINE, VERSION + ".1", BUILD_PATHS)
+        self.assertTrue(any("ProductVersion" in problem for problem in found), found)
+        self.assertTrue(any("numeric versions" in problem for problem in found), found)
+
+    def test_the_version_is_the_debian_package_version(self):
+        changelog = Path(BUILD_PATHS[0], "debian", "changelog").read_text()
+        debian_version = re.match(r"\S+ \(([^)-]+)", changelog).group(1)
+        self.assertEqual(debian_version, VERSION,
+                         "the project's version and debian/changelog's must agree")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 6:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    PROGRAM, MACHINE, VERSION = sys.argv[1:4]
+    BUILD_PATHS = tuple(sys.argv[4:6])
+    unittest.main(argv=[sys.argv[0], *sys.argv[6:]], verbosity=2)
