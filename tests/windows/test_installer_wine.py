@@ -19,11 +19,10 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 
 import test_graylevel_wine as wine  # noqa: E402
-from test_graylevel import expected_result_file  # noqa: E402
+from test_graylevel import RESULT_FILE, expected_result_file  # noqa: E402
 from x11session import DEADLINE_SECONDS, wait_for  # noqa: E402
 
 PACKAGE = OLDER_PACKAGE = None  # from the command line
-UPGRADE_CODE = "{F1ABAB7E-C1B6-4441-9E2E-D8605B16F2D1}"
 MSIEXEC_DEADLINE_SECONDS = 300
 
 
@@ -57,6 +56,15 @@ def read_registry(prefix):
                 name, _, value = line.partition("=")
                 current[name.strip('"') if name != "@" else ""] = value
     return keys
+
+
+def packed(guid):
+    """A GUID as Windows Installer writes it into registry key names: each of the first three
+    groups reversed, then each byte of the rest with its two digits swapped."""
+    digits = guid.strip("{}").replace("-", "").upper()
+    rest = digits[16:]
+    return (digits[7::-1] + digits[11:7:-1] + digits[15:11:-1] +
+            "".join(rest[i + 1] + rest[i] for i in range(0, len(rest), 2)))
 
 
 def text_value(raw):
@@ -94,9 +102,6 @@ class InstallerTest(wine.WineSessionTestCase):
         """msiexec with arguments, quiet, as the user; returns once the prefix's server has
         ended, so that its registry is on disk."""
         env = self.wine_environment()
-        copy = self.root / "packages"
-        copy.mkdir(exist_ok=True)
-        copy.chmod(0o755)
         result = subprocess.run(
             wine.as_wine_user() + [wine.wine_tool("wine64"), "msiexec", *arguments, "/qn"],
             env=env, capture_output=True, timeout=MSIEXEC_DEADLINE_SECONDS)
@@ -106,6 +111,7 @@ class InstallerTest(wine.WineSessionTestCase):
 
     def readable_copy(self, package):
         """The package where Wine's user may read it."""
+        self.root.chmod(0o711)
         copy = self.root / "packages" / Path(package).name
         copy.parent.mkdir(exist_ok=True)
         copy.parent.chmod(0o755)
@@ -128,9 +134,12 @@ class InstallerTest(wine.WineSessionTestCase):
         self.assertEqual(text_value(entry.get("DisplayVersion")), version)
         self.assertEqual(text_value(entry.get("Publisher")),
                          package_property(PACKAGE, "Manufacturer"))
-        icon = text_value(entry.get("DisplayIcon"))
-        self.assertIsNotNone(icon, "the entry has no icon")
-        self.assertTrue(self.windows_path(icon).is_file(), f"the entry's icon {icon} is missing")
+        # The product's icon, where Windows Installer keeps it for Apps & features.
+        product = registry.get(f"hkcu\\software\\microsoft\\installer\\products\\"
+                               f"{packed(product_code)}".lower(), {})
+        icon = text_value(product.get("ProductIcon"))
+        self.assertIsNotNone(icon, "the product has no icon")
+        self.assertTrue(self.windows_path(icon).is_file(), f"the product's icon {icon} is missing")
         listed = [key for key, values in registry.items()
                   if "\\uninstall\\" in key and text_value(values.get("DisplayName")) == "graylevel"]
         self.assertEqual(len(listed), 1, f"graylevel listed more than once: {listed}")
@@ -166,6 +175,8 @@ class InstallerTest(wine.WineSessionTestCase):
         product_code = package_property(PACKAGE, "ProductCode")
         older_code = package_property(OLDER_PACKAGE, "ProductCode")
         self.assertNotEqual(product_code, older_code)
+        upgrade_code = package_property(PACKAGE, "UpgradeCode")
+        self.assertEqual(package_property(OLDER_PACKAGE, "UpgradeCode"), upgrade_code)
         files_before = files_under(self.prefix / "drive_c")
 
         self.msiexec("/i", self.readable_copy(OLDER_PACKAGE))
@@ -186,11 +197,12 @@ class InstallerTest(wine.WineSessionTestCase):
         self.check_started_from_the_shortcut_writes_into_pictures()
 
         self.msiexec("/x", self.readable_copy(PACKAGE))
-        self.assertNothingLeft(files_before, product_code, older_code)
+        self.assertNothingLeft(files_before, product_code, older_code, upgrade_code)
 
     def assertShortcut(self):
         """The shortcut names the program, its icon and the user's Pictures folder, as the
-        Shell link format stores them (UTF-16 strings)."""
+        Shell link format stores them (UTF-16 strings, or the system's code page for the
+        target's local path)."""
         self.assertTrue(self.shortcut.is_file(), f"no shortcut {self.shortcut}")
         link = self.shortcut.read_bytes()
         self.assertEqual(link[:4], b"\x4c\x00\x00\x00", "the shortcut is no Shell link")
@@ -198,14 +210,15 @@ class InstallerTest(wine.WineSessionTestCase):
         for what, text in (("the program", self.shortcut_path_of(self.install_folder) +
                             "\\graylevel.exe"), ("the Pictures folder", pictures),
                            ("the icon", "graylevel.ico")):
-            self.assertIn(text.encode("utf-16-le"), link, f"the shortcut does not name {what}")
+            self.assertTrue(text.encode("utf-16-le") in link or text.encode("latin-1") in link,
+                            f"the shortcut does not name {what} ({text})")
 
     def shortcut_path_of(self, path):
         return "C:\\" + "\\".join(path.relative_to(self.prefix / "drive_c").parts)
 
     def check_started_from_the_shortcut_writes_into_pictures(self):
         expected = expected_result_file()
-        result = self.pictures / "Image_Test01.bmp"
+        result = self.pictures / RESULT_FILE
         session = self.start_session()
         process = self.start_from_shortcut(session)
         window = self.wait_for_form(session, process)
@@ -216,18 +229,24 @@ class InstallerTest(wine.WineSessionTestCase):
         self.close_and_expect_exit_code_zero(session, window, process)
         wait_for(lambda: process.poll() is not None, "the program to end")
 
-    def assertNothingLeft(self, files_before, *product_codes):
+    def assertNothingLeft(self, files_before, *codes):
         self.assertFalse(self.install_folder.exists(), f"{self.install_folder} stays")
         self.assertFalse(self.shortcut.exists(), f"{self.shortcut} stays")
-        # The user's picture is theirs; everything else the package or the program made goes.
-        left = {path for path in files_under(self.prefix / "drive_c") - files_before
-                if "graylevel" in str(path).lower() or any(
-                    code.strip("{}").lower() in str(path).lower() for code in product_codes)}
+        # The user's picture is theirs, and the empty folders Windows keeps for a user's
+        # programs and for Windows Installer's own files are the system's; everything else the
+        # packages or the program made goes.
+        drive = self.prefix / "drive_c"
+        left = {str(path) for path in files_under(drive) - files_before
+                if path != (self.pictures / RESULT_FILE).relative_to(drive)
+                and not ((drive / path).is_dir() and path.name in ("Programs", "Installer")
+                         and not any((drive / path).iterdir()))}
         self.assertEqual(left, set(), "files left behind")
         registry = read_registry(self.prefix)
+        codes = [form.lower() for code in codes for form in (code.strip("{}"), packed(code))]
         traces = [key for key, values in registry.items()
-                  if "graylevel" in key or any(code.lower() in key for code in product_codes)
-                  or any("graylevel" in value.lower() for value in values.values())]
+                  if "graylevel" in key or any(code in key for code in codes)
+                  or any("graylevel" in value.lower() for value in values.values())
+                  or any(code in value.lower() for code in codes for value in values.values())]
         self.assertEqual(traces, [], "registry keys left behind")
 
 
