@@ -1,6 +1,7 @@
 #include "Win32Windows.hpp"
 
 #include "LayerBridge.hpp"
+#include "Win32Accessibility.hpp"
 #include "Win32Handles.hpp"
 
 #include <algorithm>
@@ -215,7 +216,8 @@ class TWin32Form final : public TNativeForm
 {
 public:
     TWin32Form(HINSTANCE Instance, HWND ApplicationWindow, TNativeFormEvents& Events)
-        : FInstance(Instance), FApplicationWindow(ApplicationWindow), FEvents(Events)
+        : FInstance(Instance), FApplicationWindow(ApplicationWindow), FEvents(Events),
+          FAccessibility(Events)
     {
         FWindow = ::CreateWindowExW(0, FormWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -226,6 +228,7 @@ public:
 
     ~TWin32Form() override
     {
+        FAccessibility.Disconnect();
         ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
         ::DestroyWindow(FWindow);
     }
@@ -287,6 +290,11 @@ public:
         ::RedrawWindow(FWindow, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
 
+    void AccessibleItemChanged(int Index) override
+    {
+        TFormAccessibility::ItemChanged(FWindow, Index);
+    }
+
     std::unique_ptr<TNativeButton> CreateButton(TNativeButtonEvents& Events) override
     {
         return std::make_unique<TWin32Button>(FInstance, FWindow, ++FLastButtonId, Events);
@@ -333,6 +341,8 @@ private:
             return 0;
         case WM_ACTIVATE:
             return Activate(WParam, LParam);
+        case WM_GETOBJECT:
+            return FAccessibility.Answer(FWindow, WParam, LParam);
         case WM_WINDOWPOSCHANGED: {
             const LRESULT result = ::DefWindowProcW(FWindow, Message, WParam, LParam);
             RECT frame{};
@@ -389,6 +399,7 @@ private:
     HWND FFocusedChild = nullptr;
     TIconHandle FIcon;
     int FLastButtonId = 0;
+    TFormAccessibility FAccessibility;
 };
 
 } // namespace

@@ -15,3 +15,15 @@ add_test(NAME e2e_wine
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_graylevel_wine.py
           $<TARGET_FILE:graylevel> $<TARGET_FILE:graylevel_damaged_form>)
 set_tests_properties(e2e_wine PROPERTIES TIMEOUT 1800 LABELS e2e-wine)
+
+# A screen reader's view of the running program: a small Windows program that reads the form
+# through oleacc from a process of its own (test_accessibility_wine.py).
+add_executable(msaa_probe tests/e2e/msaa_probe.cpp)
+target_include_directories(msaa_probe PRIVATE platform/win32)
+target_link_options(msaa_probe PRIVATE -municode)
+target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
+
+add_test(NAME e2e_wine_accessibility
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_accessibility_wine.py
+          $<TARGET_FILE:graylevel> $<TARGET_FILE:msaa_probe>)
+set_tests_properties(e2e_wine_accessibility PROPERTIES TIMEOUT 1800 LABELS e2e-wine)

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""graylevel.exe under Wine read as a Windows screen reader reads it: through MSAA (oleacc),
+from a process of its own (msaa_probe.exe, in the same Wine prefix), on Xvfb under openbox.
+
+    test_accessibility_wine.py PROGRAM PROBE [unittest arguments]
+    test_accessibility_wine.py --list
+"""
+
+import json
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import test_graylevel as common
+import test_graylevel_wine as wine
+from test_accessibility import COLOUR, EMPTY, GRAY
+from test_graylevel import BUTTON1, IMAGE1, IMAGE_TEMP, expected_result_file
+from test_graylevel_wine import WineSessionTestCase, hand_to_wine_user, setUpModule  # noqa: F401
+from x11session import wait_for
+
+PROBE = None  # from the command line
+# Wine starts every program slowly on a loaded machine, the probe included.
+PROBE_DEADLINE_SECONDS = 120
+
+# oleacc's role numbers.
+ROLE_CLIENT = 0x0A
+ROLE_GRAPHIC = 0x28
+ROLE_PUSHBUTTON = 0x2B
+STATE_FOCUSED = 0x4
+STATE_INVISIBLE = 0x8000
+
+
+def on_screen(client, rect):
+    return [client.x + rect.x, client.y + rect.y, rect.width, rect.height]
+
+
+class AccessibilityTest(WineSessionTestCase):
+    def start(self):
+        self.session = self.start_session()
+        process = self.start_program(self.session)
+        window = self.wait_for_form(self.session, process)
+        # A copy that Wine's user may run, beside the program's.
+        self.probe_copy = self.root / "bin" / Path(PROBE).name
+        shutil.copy2(PROBE, self.probe_copy)
+        return process, window
+
+    def probe_command(self, *arguments):
+        env = wine.wine_env(dict(self.session.env(), HOME=str(wine.WINE_PREFIX.parent)))
+        return (wine.as_wine_user() + [wine.wine_tool("wine64"), str(self.probe_copy),
+                                       *arguments], env)
+
+    def probe(self, *arguments):
+        command, env = self.probe_command(*arguments)
+        done = subprocess.run(command, env=env, cwd=self.workdir, capture_output=True,
+                              timeout=PROBE_DEADLINE_SECONDS)
+        self.assertEqual(done.returncode, 0, f"msaa_probe {' '.join(arguments)}: "
+                         + done.stderr.decode(errors="replace"))
+        return json.loads(done.stdout)
+
+    def watch_while(self, act):
+        """The description changes announced while act() runs, as the probe saw them."""
+        command, env = self.probe_command("watch", "Form1")
+        watcher = subprocess.Popen(command, env=env, cwd=self.workdir, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(watcher.stderr.close)
+        self.addCleanup(watcher.stdout.close)
+        self.addCleanup(common.stop_process, watcher)
+        # The probe says "ready" once its event hook is in place; nothing before it counts.
+        if watcher.stdout.readline().strip() != b"ready":
+            watcher.wait(PROBE_DEADLINE_SECONDS)
+            self.fail("msaa_probe watch did not start: " + watcher.stderr.read().decode(
+                errors="replace"))
+        act()
+        output, errors = watcher.communicate(timeout=PROBE_DEADLINE_SECONDS)
+        self.assertEqual(watcher.returncode, 0, errors.decode(errors="replace"))
+        return json.loads(output)
+
+    def assertReadsAsTwoPicturesAndAButton(self, tree, window, image_temp):
+        client = self.session.client_rect(window)
+        self.assertEqual((tree["role"], tree["name"], tree["rect"], tree["window_class"]),
+                         (ROLE_CLIENT, "Form1",
+                          [client.x, client.y, client.width, client.height], "TFormWindow"))
+        children = tree["children"]
+        self.assertEqual(len(children), 3, children)
+        pictures = [(child["id"], child["role"], child["name"], child["rect"],
+                     child["description"], child["state"] & STATE_INVISIBLE)
+                    for child in children[:2]]
+        self.assertEqual(pictures, [
+            (1, ROLE_GRAPHIC, "Image_temp", on_screen(client, IMAGE_TEMP), image_temp, 0),
+            (2, ROLE_GRAPHIC, "Image1", on_screen(client, IMAGE1), COLOUR, 0),
+        ])
+        # The button is its own window, read through the system's standard objects. Wine's
+        # window object answers nearly nothing and its client object gives every class the
+        # client role, where Windows says push button; the name, place and focus are Wine's too.
+        button = children[2]
+        self.assertEqual(button["window_class"], "Button")
+        self.assertEqual((button["client"]["name"], button["client"]["rect"]),
+                         ("Button1", on_screen(client, BUTTON1)))
+        self.assertIn(button["client"]["role"], (ROLE_PUSHBUTTON, ROLE_CLIENT))
+        self.assertTrue(button["client"]["state"] & STATE_FOCUSED, "Button1 has the focus")
+        return button["client"]
+
+    def test_the_form_reads_as_two_pictures_and_a_button_and_announces_the_gray_picture(self):
+        process, window = self.start()
+        self.assertReadsAsTwoPicturesAndAButton(self.probe("tree", "Form1"), window, EMPTY)
+
+        announced = self.watch_while(lambda: self.session.key("space"))
+        self.assertResultFile(expected_result_file())
+        # Only what changed is announced: a screen reader reads out every announcement.
+        self.assertEqual(announced, [{"child": 1, "name": "Image_temp", "description": GRAY}])
+        self.assertReadsAsTwoPicturesAndAButton(self.probe("tree", "Form1"), window, GRAY)
+
+        # A click again shows the same picture, and says so again.
+        self.result.write_bytes(bytes(len(expected_result_file())))
+        announced = self.watch_while(lambda: self.click_button(self.session, window))
+        self.assertResultFile(expected_result_file())
+        self.assertEqual(announced, [{"child": 1, "name": "Image_temp", "description": GRAY}])
+        self.close_and_expect_exit_code_zero(self.session, window, process)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and not sys.argv[2].startswith(("-", "AccessibilityTest")):
+        PROBE = str(Path(sys.argv.pop(2)).resolve())
+    sys.exit(common.run((AccessibilityTest,), __doc__))
