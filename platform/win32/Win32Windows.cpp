@@ -327,6 +327,10 @@ private:
         case WM_PAINT:
             Paint();
             return 0;
+        case WM_PRINTCLIENT:
+            // PrintWindow and WM_PRINT: the same painting, into the caller's device context.
+            PrintClient(reinterpret_cast<HDC>(WParam));
+            return 0;
         case WM_ERASEBKGND:
             // The paint covers every pixel, background first.
             return 1;
@@ -372,6 +376,15 @@ private:
         } end{FWindow, paint};
         TWin32Canvas canvas(dc);
         FEvents.NativePaint(canvas, FromRECT(paint.rcPaint));
+    }
+
+    void PrintClient(HDC DC)
+    {
+        RECT client{};
+        if (DC == nullptr || !::GetClientRect(FWindow, &client))
+            return;
+        TWin32Canvas canvas(DC);
+        FEvents.NativePaint(canvas, FromRECT(client));
     }
 
     // A plain window does not keep its focused child across deactivation as a dialog does;

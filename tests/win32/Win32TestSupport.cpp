@@ -1,0 +1,185 @@
+#include "Win32TestSupport.hpp"
+
+#include "Win32Handles.hpp"
+#include "support/BmpBytes.hpp"
+
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+// Long enough for Wine on a loaded machine; a passing wait takes a fraction of a second.
+constexpr DWORD DeadlineMs = 30'000;
+
+struct TFindRequest
+{
+    const wchar_t* ClassName;
+    const wchar_t* Title;
+    HWND Found = nullptr;
+};
+
+BOOL CALLBACK VisitThreadWindow(HWND Window, LPARAM Request)
+{
+    auto& request = *reinterpret_cast<TFindRequest*>(Request);
+    wchar_t className[64] = {};
+    ::GetClassNameW(Window, className, 64);
+    if (::IsWindowVisible(Window) && std::wstring_view(className) == request.ClassName &&
+        (request.Title == nullptr || WindowText(Window) == request.Title)) {
+        request.Found = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+::testing::AssertionResult PumpUntil(const std::function<bool()>& Condition, const char* What)
+{
+    const DWORD start = ::GetTickCount();
+    while (!Condition()) {
+        const DWORD waited = ::GetTickCount() - start;
+        if (waited >= DeadlineMs)
+            return ::testing::AssertionFailure()
+                   << "gave up after " << DeadlineMs / 1000 << " s waiting for " << What;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(DeadlineMs - waited, 50),
+                                    QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+HWND FindThreadWindow(const wchar_t* ClassName, const wchar_t* Title)
+{
+    TFindRequest request{ClassName, Title};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &VisitThreadWindow,
+                        reinterpret_cast<LPARAM>(&request));
+    return request.Found;
+}
+
+HWND FindForm1()
+{
+    return FindThreadWindow(L"TFormWindow", L"Form1");
+}
+
+HWND FindApplicationWindow()
+{
+    return FindThreadWindow(L"TApplication");
+}
+
+HWND FindChild(HWND Parent, const wchar_t* Text)
+{
+    for (HWND child = ::GetWindow(Parent, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        if (WindowText(child) == Text)
+            return child;
+    return nullptr;
+}
+
+std::wstring WindowText(HWND Window)
+{
+    wchar_t text[256] = {};
+    const int length = ::GetWindowTextW(Window, text, 256);
+    return {text, static_cast<std::size_t>(length)};
+}
+
+bool operator==(const RECT& A, const RECT& B)
+{
+    return ::EqualRect(&A, &B) != 0;
+}
+
+std::ostream& operator<<(std::ostream& Stream, const RECT& Rect)
+{
+    return Stream << '[' << Rect.left << ", " << Rect.top << ", " << Rect.right << ", "
+                  << Rect.bottom << ']';
+}
+
+RECT ChildRect(HWND Child)
+{
+    RECT rect{};
+    ::GetWindowRect(Child, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(Child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::ostream& operator<<(std::ostream& Stream, const Rgb& Color)
+{
+    return Stream << '(' << int{Color.Red} << ", " << int{Color.Green} << ", " << int{Color.Blue}
+                  << ')';
+}
+
+Rgb FromColorRef(COLORREF Color)
+{
+    return {GetRValue(Color), GetGValue(Color), GetBValue(Color)};
+}
+
+TClientCapture::TClientCapture(HWND Window)
+{
+    RECT client{};
+    ::GetClientRect(Window, &client);
+    FWidth = client.right;
+    FHeight = client.bottom;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = FWidth;
+    info.bmiHeader.biHeight = -FHeight; // rows top first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const TBitmapHandle bitmap(
+        ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    struct TDeleteDC
+    {
+        void operator()(HDC DC) const noexcept { ::DeleteDC(DC); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<HDC>, TDeleteDC> dc(::CreateCompatibleDC(nullptr));
+    if (!bitmap || !dc || bits == nullptr)
+        throw std::runtime_error("no memory device context for the capture");
+    {
+        const TSelection selected(dc.get(), bitmap.get());
+        ::SendMessageW(Window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+        ::GdiFlush();
+    }
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    FPixels.assign(pixels, pixels + std::size_t(FWidth) * FHeight);
+}
+
+Rgb TClientCapture::At(int X, int Y) const
+{
+    if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight)
+        throw std::out_of_range("outside the captured client area");
+    const std::uint32_t value = FPixels[std::size_t(Y) * FWidth + X];
+    return {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value)};
+}
+
+std::string TClientCapture::FirstDifference(int Left, int Top, int Width, int Height,
+                                            const std::function<Rgb(int X, int Y)>& Expected) const
+{
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (const Rgb actual = At(Left + x, Top + y), expected = Expected(x, y);
+                actual != expected) {
+                std::ostringstream text;
+                text << "pixel (" << x << ", " << y << ") of the block at (" << Left << ", " << Top
+                     << ") is " << actual << ", expected " << expected;
+                return text.str();
+            }
+    return {};
+}
+
+Rgb SourcePixel(int X, int Y)
+{
+    using namespace TestSupport;
+    static const Bytes file = SourcePictureBytes();
+    const int height = I32At(file, BmpOffset::biHeight);
+    const std::size_t stride = Stride(I32At(file, BmpOffset::biWidth), 24);
+    const std::size_t at = U32At(file, BmpOffset::bfOffBits) +
+                           std::size_t(height - 1 - Y) * stride + std::size_t(X) * 3;
+    return {file.at(at + 2), file.at(at + 1), file.at(at)};
+}

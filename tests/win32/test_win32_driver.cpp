@@ -1,0 +1,191 @@
+#include "ProgramRun.hpp"
+#include "Win32Session.hpp"
+#include "Win32TestSupport.hpp"
+#include "support/TempDirectory.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The stored form, at the 96 pixels per inch it was stored at, which Wine reports.
+constexpr RECT StoredFrame{192, 114, 192 + 783, 114 + 540};
+constexpr RECT ImageTemp{8, 8, 108, 108};
+constexpr RECT Image1{8, 168, 108, 268};
+constexpr RECT Button1{272, 184, 272 + 75, 184 + 25};
+// A client point no control covers.
+constexpr POINT Background{400, 400};
+
+// The program in-process on the Windows driver, in a folder of its own for the file it writes.
+class Win32DriverTest : public ::testing::Test
+{
+protected:
+    TWin32Session FSession;
+    TestSupport::TempDirectory FFolder;
+};
+
+TEST_F(Win32DriverTest, ShowsTheStoredFormOwnedByTheApplicationWindowWithItsButtonAndIcons)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(application, nullptr);
+        ASSERT_NE(form, nullptr);
+        // The application window carries the taskbar button, so the form has none of its own.
+        EXPECT_EQ(::GetWindow(form, GW_OWNER), application);
+        EXPECT_EQ(WindowText(application), L"win32_driver_tests");
+        EXPECT_NE(::GetClassLongPtrW(application, GCLP_HICON), 0) << "MAINICON from the resources";
+
+        RECT frame{};
+        ::GetWindowRect(form, &frame);
+        EXPECT_EQ(frame, StoredFrame);
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(form, GWL_STYLE));
+        EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, DWORD{WS_OVERLAPPEDWINDOW});
+        for (const WPARAM size : {ICON_BIG, ICON_SMALL}) {
+            auto* icon = reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, size, 0));
+            ICONINFO info{};
+            ASSERT_TRUE(icon != nullptr && ::GetIconInfo(icon, &info)) << "icon " << size;
+            BITMAP color{};
+            ::GetObjectW(info.hbmColor, sizeof(color), &color);
+            EXPECT_EQ(color.bmWidth, 32);
+            EXPECT_EQ(color.bmHeight, 32);
+            ::DeleteObject(info.hbmColor);
+            ::DeleteObject(info.hbmMask);
+        }
+
+        HWND button = FindChild(form, L"Button1");
+        ASSERT_NE(button, nullptr);
+        wchar_t className[16] = {};
+        ::GetClassNameW(button, className, 16);
+        EXPECT_STREQ(className, L"Button");
+        const auto buttonStyle = static_cast<DWORD>(::GetWindowLongPtrW(button, GWL_STYLE));
+        EXPECT_EQ(buttonStyle & BS_TYPEMASK, DWORD{BS_PUSHBUTTON});
+        EXPECT_NE(buttonStyle & WS_TABSTOP, 0u);
+        EXPECT_EQ(ChildRect(button), Button1);
+        LOGFONTW font{};
+        ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)),
+                                 sizeof(font), &font));
+        EXPECT_EQ(font.lfHeight, -11);
+
+        EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == button; }, "Button1 to get the focus"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(Win32DriverTest, PaintsTheBackgroundThePhotographAndAfterAClickTheGrayPicture)
+{
+    const int result = RunProgram([] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        const Rgb background = FromColorRef(::GetSysColor(COLOR_BTNFACE));
+        const auto photograph = [](int X, int Y) { return SourcePixel(X, Y); };
+        const auto empty = [&](int, int) { return background; };
+        const auto gray = [](int X, int Y) {
+            const std::uint8_t level = SourcePixel(X, Y).Blue;
+            return Rgb{level, level, level};
+        };
+
+        const TClientCapture before(form);
+        EXPECT_EQ(before.At(Background.x, Background.y), background);
+        EXPECT_EQ(before.FirstDifference(Image1.left, Image1.top, 100, 100, photograph), "");
+        EXPECT_EQ(before.FirstDifference(ImageTemp.left, ImageTemp.top, 100, 100, empty), "");
+
+        ::SendMessageW(FindChild(form, L"Button1"), BM_CLICK, 0, 0);
+        const TClientCapture after(form);
+        EXPECT_EQ(after.FirstDifference(ImageTemp.left, ImageTemp.top, 100, 100, gray), "");
+        EXPECT_EQ(after.FirstDifference(Image1.left, Image1.top, 100, 100, photograph), "");
+        EXPECT_EQ(after.At(Background.x, Background.y), background);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::filesystem::file_size(FFolder.Path() / "Image_Test01.bmp"), 11078u);
+}
+
+TEST_F(Win32DriverTest, TheButtonClicksOnceForEachMouseClickEnterAndSpaceAndNotWhenDisabled)
+{
+    const int result = RunProgram([] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        HWND button = FindChild(form, L"Button1");
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == button; }, "Button1 to get the focus"));
+        int clicks = 0;
+        ReplaceButton1Click([&] { ++clicks; });
+
+        struct TInput
+        {
+            const char* Name;
+            std::function<void()> Deliver;
+        };
+        const TInput inputs[] = {
+            {"BM_CLICK", [&] { ::SendMessageW(button, BM_CLICK, 0, 0); }},
+            {"mouse",
+             [&] {
+                 const LPARAM centre = MAKELPARAM(37, 12);
+                 ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+                 ::SendMessageW(button, WM_LBUTTONUP, 0, centre);
+             }},
+            // Enter clicks on its way down, and its character does not click again.
+            {"Enter",
+             [&] {
+                 ::SendMessageW(button, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+                 ::SendMessageW(button, WM_CHAR, L'\r', 0x001C0001);
+                 ::SendMessageW(button, WM_KEYUP, VK_RETURN, 0xC01C0001);
+             }},
+            {"Space",
+             [&] {
+                 ::SendMessageW(button, WM_KEYDOWN, VK_SPACE, 0x00390001);
+                 ::SendMessageW(button, WM_CHAR, L' ', 0x00390001);
+                 ::SendMessageW(button, WM_KEYUP, VK_SPACE, 0xC0390001);
+             }},
+        };
+        for (const TInput& input : inputs) {
+            const int before = clicks;
+            input.Deliver();
+            EXPECT_EQ(clicks, before + 1) << input.Name;
+        }
+
+        ::EnableWindow(button, FALSE);
+        const int before = clicks;
+        ::SendMessageW(button, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        EXPECT_EQ(clicks, before) << "Enter on the disabled button";
+        ::EnableWindow(button, TRUE);
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(Win32DriverTest, TheErrorBoxIsOwnedByTheApplicationWindowAndDisablesEveryWindowWhileOpen)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        HWND button = FindChild(form, L"Button1");
+        ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form && ::GetFocus() == button; },
+                              "Form1 to be active with Button1 focused"));
+
+        bool seen = false;
+        // Runs from the box's own message loop, once the box is there.
+        PostToLoop([&] {
+            HWND box = FindThreadWindow(L"#32770");
+            ASSERT_NE(box, nullptr) << "no message box";
+            seen = true;
+            EXPECT_EQ(::GetWindow(box, GW_OWNER), application);
+            EXPECT_EQ(WindowText(box), L"graylevel");
+            EXPECT_EQ(WindowText(::GetDlgItem(box, 0xFFFF)), L"Cannot create file X.bmp.");
+            EXPECT_FALSE(::IsWindowEnabled(form)) << "the form is disabled while the box is open";
+            EXPECT_FALSE(::IsWindowEnabled(application));
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        ShowErrorBox("graylevel", "Cannot create file X.bmp.");
+
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(::IsWindowEnabled(form));
+        EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form && ::GetFocus() == button; },
+                              "Form1 active again with the focus back on Button1"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+} // namespace
