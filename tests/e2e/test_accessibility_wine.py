@@ -90,16 +90,15 @@ class AccessibilityTest(WineSessionTestCase):
             (1, ROLE_GRAPHIC, "Image_temp", on_screen(client, IMAGE_TEMP), image_temp, 0),
             (2, ROLE_GRAPHIC, "Image1", on_screen(client, IMAGE1), COLOUR, 0),
         ])
-        # The button is its own window, read through the system's standard objects. Wine's
-        # window object answers nearly nothing and its client object gives every class the
-        # client role, where Windows says push button; the name, place and focus are Wine's too.
+        # The button is its own window, read through the system's standard objects: Wine's
+        # window object answers nearly nothing, and its client object gives every class the
+        # client role where Windows says push button, but has the button's name, place and focus.
         button = children[2]
         self.assertEqual(button["window_class"], "Button")
         self.assertEqual((button["client"]["name"], button["client"]["rect"]),
                          ("Button1", on_screen(client, BUTTON1)))
         self.assertIn(button["client"]["role"], (ROLE_PUSHBUTTON, ROLE_CLIENT))
         self.assertTrue(button["client"]["state"] & STATE_FOCUSED, "Button1 has the focus")
-        return button["client"]
 
     def test_the_form_reads_as_two_pictures_and_a_button_and_announces_the_gray_picture(self):
         process, window = self.start()
