@@ -3,8 +3,13 @@
 #include "Win32Handles.hpp"
 #include "support/BmpBytes.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <string>
 #include <vector>
 
 // What the Windows driver's tests share: waiting inside the message loop, finding the program's
