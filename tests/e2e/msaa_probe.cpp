@@ -130,6 +130,9 @@ std::string Children(IAccessible& Object, int Depth)
     const HRESULT counted = Object.get_accChildCount(&count);
     if (FAILED(counted))
         return Hex(counted);
+    // AccessibleChildren refuses to list none.
+    if (count <= 0)
+        return "[]";
     std::vector<VARIANT> children(static_cast<std::size_t>(count));
     LONG obtained = 0;
     const HRESULT listed = ::AccessibleChildren(&Object, 0, count, children.data(), &obtained);
