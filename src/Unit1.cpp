@@ -30,16 +30,16 @@ HPALETTE CreateGrayPalette()
 
 // The gather reads three bytes per pixel across the whole row; a source that is not a 24-bit
 // picture at least this wide would have it read past the row, so it is refused up front.
-void RequireBlueChannelSource(const TBitmap& source)
+void RequireBlueChannelSource(const TBitmap& Source)
 {
-    if (source.Height() > 0 && (source.PixelFormat() != pf24bit || source.Width() < ImageSide))
+    if (Source.Height() > 0 && (Source.PixelFormat() != pf24bit || Source.Width() < ImageSide))
         throw EInvalidGraphic("The source picture must be 24 bits per pixel and at least 100 "
                               "pixels wide");
 }
 
 } // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 
 const TClassInfo& TForm1::ClassInfo() const
 {

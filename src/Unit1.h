@@ -14,7 +14,7 @@ public: // published: filled in by name from the stored form description
     void Button1Click(TObject* Sender);
 
 public:
-    explicit TForm1(TComponent* Owner);
+    explicit TForm1(TComponent* AOwner);
     const TClassInfo& ClassInfo() const override;
 };
 

@@ -6,37 +6,38 @@
 namespace {
 
 // Installed once by the process entry before any window exists; lookups only read it.
-std::span<const TResourceEntry> g_Resources;
+std::span<const TResourceEntry> installedResources;
 
-char AsciiUpper(char c)
+char AsciiUpper(char Character)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return (Character >= 'a' && Character <= 'z') ? static_cast<char>(Character - 'a' + 'A')
+                                                  : Character;
 }
 
 // Only ASCII letters fold: the platform compares resource names that way, and it keeps the
 // lookup independent of the process locale.
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
+bool SameIgnoringAsciiCase(std::string_view Left, std::string_view Right)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+    return std::equal(Left.begin(), Left.end(), Right.begin(), Right.end(),
+                      [](char L, char R) { return AsciiUpper(L) == AsciiUpper(R); });
 }
 
 } // namespace
 
-std::span<const TResourceEntry> InstallResources(std::span<const TResourceEntry> table)
+std::span<const TResourceEntry> InstallResources(std::span<const TResourceEntry> Table)
 {
-    return std::exchange(g_Resources, table);
+    return std::exchange(installedResources, Table);
 }
 
-std::optional<std::span<const std::uint8_t>> FindResourceData(std::string_view type,
-                                                              std::string_view name)
+std::optional<std::span<const std::uint8_t>> FindResourceData(std::string_view Type,
+                                                              std::string_view Name)
 {
-    auto found =
-        std::find_if(g_Resources.begin(), g_Resources.end(), [&](const TResourceEntry& entry) {
-            return SameIgnoringAsciiCase(entry.Type, type) &&
-                   SameIgnoringAsciiCase(entry.Name, name);
-        });
-    if (found == g_Resources.end())
+    auto found = std::find_if(installedResources.begin(), installedResources.end(),
+                              [&](const TResourceEntry& Entry) {
+                                  return SameIgnoringAsciiCase(Entry.Type, Type) &&
+                                         SameIgnoringAsciiCase(Entry.Name, Name);
+                              });
+    if (found == installedResources.end())
         return std::nullopt;
     return found->Data;
 }

@@ -24,9 +24,9 @@ std::span<const TResourceEntry> ProgramResources();
 // The table lookups consult; the process entry installs ProgramResources(), tests install their
 // own. The table must outlive every lookup. Returns the table it replaces, so that it can be put
 // back.
-std::span<const TResourceEntry> InstallResources(std::span<const TResourceEntry> table);
+std::span<const TResourceEntry> InstallResources(std::span<const TResourceEntry> Table);
 
 // Names and types match without regard to ASCII case, as on the original platform.
 // nullopt when absent, including before any table is installed.
-std::optional<std::span<const std::uint8_t>> FindResourceData(std::string_view type,
-                                                              std::string_view name);
+std::optional<std::span<const std::uint8_t>> FindResourceData(std::string_view Type,
+                                                              std::string_view Name);

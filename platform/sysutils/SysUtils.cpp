@@ -2,16 +2,16 @@
 
 #include <stdexcept>
 
-Exception::Exception(std::string message) : FMessage(std::move(message)) {}
+Exception::Exception(std::string AMessage) : FMessage(std::move(AMessage)) {}
 
 Exception::~Exception() = default;
 
 namespace {
 
-std::string UpperHex(long long value)
+std::string UpperHex(long long Value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
-    auto remaining = static_cast<unsigned long long>(value);
+    auto remaining = static_cast<unsigned long long>(Value);
     std::string text;
     do {
         text.insert(text.begin(), digits[remaining % 16]);
@@ -22,22 +22,22 @@ std::string UpperHex(long long value)
 
 } // namespace
 
-std::string Format(std::string_view pattern, std::initializer_list<FormatArgument> arguments)
+std::string Format(std::string_view Pattern, std::initializer_list<FormatArgument> Arguments)
 {
     std::string result;
-    auto next = arguments.begin();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c != '%' || i + 1 == pattern.size()) {
+    auto next = Arguments.begin();
+    for (std::size_t i = 0; i < Pattern.size(); ++i) {
+        const char c = Pattern[i];
+        if (c != '%' || i + 1 == Pattern.size()) {
             result += c;
             continue;
         }
-        const char kind = pattern[++i];
+        const char kind = Pattern[++i];
         if (kind == '%') {
             result += '%';
             continue;
         }
-        if (next == arguments.end())
+        if (next == Arguments.end())
             throw std::logic_error("Format: too few arguments");
         const FormatArgument& argument = *next++;
         if (kind == 's' && std::holds_alternative<std::string_view>(argument))

@@ -19,7 +19,7 @@ using String = std::string;
 class Exception : public std::exception
 {
 public:
-    explicit Exception(std::string message);
+    explicit Exception(std::string AMessage);
     ~Exception() override;
 
     const std::string& Message() const noexcept { return FMessage; }
@@ -86,7 +86,7 @@ using FormatArgument = std::variant<std::string_view, long long>;
 // Fills "%s", "%d" and "%x" (upper-case hex) from left to right; "%%" is a literal percent sign.
 // A placeholder without an argument, or an argument of the wrong kind, is a programming error
 // and raises std::logic_error rather than printing garbage.
-std::string Format(std::string_view pattern, std::initializer_list<FormatArgument> arguments);
+std::string Format(std::string_view Pattern, std::initializer_list<FormatArgument> Arguments);
 
 // The layer's own requests for memory fail as the platform's do: EOutOfMemory with SOutOfMemory,
 // which the error box shows for what it is. Only what the application allocates itself
