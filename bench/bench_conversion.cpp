@@ -23,11 +23,11 @@ namespace {
 
 constexpr const char* ResultFile = "Image_Test01.bmp";
 
-std::vector<std::uint8_t> ReadAll(const fs::path& path)
+std::vector<std::uint8_t> ReadAll(const fs::path& Path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Path, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot open " + path.string());
+        throw std::runtime_error("cannot open " + Path.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -50,35 +50,35 @@ std::unique_ptr<TForm1> LoadedForm()
     return form;
 }
 
-void BM_Button1Click(benchmark::State& state)
+void Button1ClickConversion(benchmark::State& State)
 {
     Directory();
     auto form = LoadedForm();
-    for (auto _ : state)
+    for (auto _ : State)
         form->Button1Click(form->Button1);
 }
-BENCHMARK(BM_Button1Click);
+BENCHMARK(Button1ClickConversion);
 
-void BM_WriteFloor(benchmark::State& state)
+void WriteFloor(benchmark::State& State)
 {
     Directory();
     auto form = LoadedForm();
     form->Button1Click(form->Button1);
     const std::vector<std::uint8_t> result = ReadAll(ResultFile);
-    for (auto _ : state) {
+    for (auto _ : State) {
         const int file = ::open(ResultFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (file < 0) {
-            state.SkipWithError("open failed");
+            State.SkipWithError("open failed");
             break;
         }
         const ssize_t written = ::write(file, result.data(), result.size());
         ::close(file);
         if (written != static_cast<ssize_t>(result.size())) {
-            state.SkipWithError("short write");
+            State.SkipWithError("short write");
             break;
         }
     }
 }
-BENCHMARK(BM_WriteFloor);
+BENCHMARK(WriteFloor);
 
 } // namespace

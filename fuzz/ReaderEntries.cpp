@@ -21,25 +21,25 @@ namespace {
 
 // A rejection as the layer documents it: the exception class and its fixed message, where "%s"
 // stands for a name taken from the input.
-struct TDocumentedRejection
+struct DocumentedRejection
 {
     std::string_view ClassName;
     std::string_view Message;
 };
 
-constexpr TDocumentedRejection BitmapFileRejections[] = {
+constexpr DocumentedRejection BitmapFileRejections[] = {
     {"EInvalidGraphic", "Bitmap image is not valid"},
     {"EReadError", "Stream read error"},
     {"EOutOfMemory", "Out of memory"},
 };
 
-constexpr TDocumentedRejection PicturePayloadRejections[] = {
+constexpr DocumentedRejection PicturePayloadRejections[] = {
     {"EInvalidGraphic", "Bitmap image is not valid"}, {"EReadError", "Stream read error"},
     {"EClassNotFound", "Class %s not found"},         {"EOutOfMemory", "Out of memory"},
     {"EOutOfResources", "Out of system resources"},
 };
 
-constexpr TDocumentedRejection FormStreamRejections[] = {
+constexpr DocumentedRejection FormStreamRejections[] = {
     {"EReadError", "Invalid stream format"},
     {"EReadError", "Stream read error"},
     {"EReadError", "Error reading %s->%s: Property %s does not exist"},
@@ -53,20 +53,20 @@ constexpr TDocumentedRejection FormStreamRejections[] = {
     {"EOutOfResources", "Out of system resources"},
 };
 
-std::string Demangled(const std::type_info& type)
+std::string Demangled(const std::type_info& Type)
 {
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+        abi::__cxa_demangle(Type.name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(Type.name());
 }
 
 // A reader may have accepted bytes that do not describe an image; the first row access would
 // then read past the pixels. Checked on every accepted image so that such an input is caught
 // here, where it was read, not later in a handler.
-std::optional<std::string> ImageInconsistency(const TDeviceIndependentImage& image)
+std::optional<std::string> ImageInconsistency(const TDeviceIndependentImage& Image)
 {
-    const BITMAPINFOHEADER& header = image.Header;
+    const BITMAPINFOHEADER& header = Image.Header;
     if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||
         header.biHeight > MaxBitmapSide)
         return "an accepted image has a size the layer cannot describe";
@@ -74,27 +74,27 @@ std::optional<std::string> ImageInconsistency(const TDeviceIndependentImage& ima
         return "an accepted image has a depth the layer cannot describe";
     const std::size_t rows =
         RowStride(header.biWidth, header.biBitCount) * static_cast<std::size_t>(header.biHeight);
-    if (image.Bits.size() < rows)
+    if (Image.Bits.size() < rows)
         return "an accepted image has fewer pixel bytes than its rows need";
-    if (header.biBitCount > 8 ? !image.ColorTable.empty()
-                              : image.ColorTable.size() > (std::size_t{1} << header.biBitCount))
+    if (header.biBitCount > 8 ? !Image.ColorTable.empty()
+                              : Image.ColorTable.size() > (std::size_t{1} << header.biBitCount))
         return "an accepted image has a colour table its depth cannot use";
     return std::nullopt;
 }
 
 // Reads every byte of every row through the bitmap's own row access, so that AddressSanitizer
 // sees any row that reaches past the pixels.
-std::optional<std::string> BitmapInconsistency(TBitmap& bitmap)
+std::optional<std::string> BitmapInconsistency(TBitmap& Bitmap)
 {
-    const TDeviceIndependentImage* image = bitmap.DeviceIndependentImage();
-    if (image == nullptr || bitmap.Empty())
+    const TDeviceIndependentImage* image = Bitmap.DeviceIndependentImage();
+    if (image == nullptr || Bitmap.Empty())
         return std::nullopt;
     if (auto fault = ImageInconsistency(*image))
         return fault;
     const std::size_t stride = RowStride(image->Header.biWidth, image->Header.biBitCount);
     unsigned sum = 0;
-    for (int row = 0; row < bitmap.Height(); ++row) {
-        const BYTE* bytes = bitmap.ScanLine(row);
+    for (int row = 0; row < Bitmap.Height(); ++row) {
+        const BYTE* bytes = Bitmap.ScanLine(row);
         for (std::size_t i = 0; i < stride; ++i)
             sum += bytes[i];
     }
@@ -104,41 +104,41 @@ std::optional<std::string> BitmapInconsistency(TBitmap& bitmap)
     return std::nullopt;
 }
 
-std::optional<std::string> PictureInconsistency(TPicture& picture)
+std::optional<std::string> PictureInconsistency(TPicture& Picture)
 {
-    if (auto* bitmap = dynamic_cast<TBitmap*>(picture.Graphic()))
+    if (auto* bitmap = dynamic_cast<TBitmap*>(Picture.Graphic()))
         return BitmapInconsistency(*bitmap);
     return std::nullopt;
 }
 
 // Runs one read, classifies how it ended and measures what it left alive. Read returns a fault
 // it found in what was accepted, or nothing.
-template <class Read>
-TReadOutcome Classified(std::span<const TDocumentedRejection> documented, Read read)
+template <class ReadStep>
+ReadOutcome Classified(std::span<const DocumentedRejection> Documented, ReadStep Read)
 {
     const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
     const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
     const std::size_t controlsBefore = Diagnostics::LiveControlCount();
-    TReadOutcome outcome;
+    ReadOutcome outcome;
     try {
-        if (std::optional<std::string> fault = read()) {
-            outcome.Kind = TReadOutcome::TKind::Broken;
+        if (std::optional<std::string> fault = Read()) {
+            outcome.Kind = ReadOutcome::OutcomeKind::Broken;
             outcome.Message = std::move(*fault);
         }
     } catch (const Exception& e) {
         outcome.ClassName = e.ClassName();
         outcome.Message = e.Message();
-        outcome.Kind = TReadOutcome::TKind::Broken;
-        for (const TDocumentedRejection& rejection : documented)
+        outcome.Kind = ReadOutcome::OutcomeKind::Broken;
+        for (const DocumentedRejection& rejection : Documented)
             if (rejection.ClassName == outcome.ClassName &&
                 MatchesMessagePattern(outcome.Message, rejection.Message))
-                outcome.Kind = TReadOutcome::TKind::Rejected;
+                outcome.Kind = ReadOutcome::OutcomeKind::Rejected;
     } catch (const std::exception& e) {
-        outcome.Kind = TReadOutcome::TKind::Broken;
+        outcome.Kind = ReadOutcome::OutcomeKind::Broken;
         outcome.ClassName = Demangled(typeid(e));
         outcome.Message = e.what();
     } catch (...) {
-        outcome.Kind = TReadOutcome::TKind::Broken;
+        outcome.Kind = ReadOutcome::OutcomeKind::Broken;
         outcome.ClassName = "(not a std::exception)";
     }
     outcome.ExtraImages = static_cast<long long>(Diagnostics::LiveBitmapImageCount()) -
@@ -152,17 +152,17 @@ TReadOutcome Classified(std::span<const TDocumentedRejection> documented, Read r
 
 // Lookups see the bytes as the only resource while it lives, and nothing once it is gone, so no
 // lookup can reach the bytes after the read.
-class TInstalledForm
+class InstalledForm
 {
 public:
-    explicit TInstalledForm(std::span<const std::uint8_t> Bytes)
+    explicit InstalledForm(std::span<const std::uint8_t> Bytes)
         : FTable{TResourceEntry{RT_RCDATA, "TFORM1", Bytes}}
     {
         InstallResources(FTable);
     }
-    TInstalledForm(const TInstalledForm&) = delete;
-    TInstalledForm& operator=(const TInstalledForm&) = delete;
-    ~TInstalledForm() { InstallResources({}); }
+    InstalledForm(const InstalledForm&) = delete;
+    InstalledForm& operator=(const InstalledForm&) = delete;
+    ~InstalledForm() { InstallResources({}); }
 
 private:
     TResourceEntry FTable[1];
@@ -170,9 +170,9 @@ private:
 
 } // namespace
 
-TReadOutcome ReadAsFormStream(std::span<const std::uint8_t> Bytes)
+ReadOutcome ReadAsFormStream(std::span<const std::uint8_t> Bytes)
 {
-    const TInstalledForm installed(Bytes);
+    const InstalledForm installed(Bytes);
     return Classified(FormStreamRejections, [&]() -> std::optional<std::string> {
         // Owned from the start, so a failed read destroys the half-built form, as the
         // application's create-form step does.
@@ -186,7 +186,7 @@ TReadOutcome ReadAsFormStream(std::span<const std::uint8_t> Bytes)
     });
 }
 
-TReadOutcome ReadAsPicturePayload(std::span<const std::uint8_t> Bytes)
+ReadOutcome ReadAsPicturePayload(std::span<const std::uint8_t> Bytes)
 {
     return Classified(PicturePayloadRejections, [&] {
         TMemoryStream stream(Bytes);
@@ -196,7 +196,7 @@ TReadOutcome ReadAsPicturePayload(std::span<const std::uint8_t> Bytes)
     });
 }
 
-TReadOutcome ReadAsBitmapFile(std::span<const std::uint8_t> Bytes)
+ReadOutcome ReadAsBitmapFile(std::span<const std::uint8_t> Bytes)
 {
     return Classified(BitmapFileRejections, [&] {
         TMemoryStream stream(Bytes);
@@ -204,20 +204,20 @@ TReadOutcome ReadAsBitmapFile(std::span<const std::uint8_t> Bytes)
     });
 }
 
-std::optional<std::string> RuleBroken(const TReadOutcome& Outcome)
+std::optional<std::string> RuleBroken(const ReadOutcome& Outcome)
 {
     std::string broken;
-    if (Outcome.Kind == TReadOutcome::TKind::Broken) {
+    if (Outcome.Kind == ReadOutcome::OutcomeKind::Broken) {
         broken = Outcome.ClassName.empty()
                      ? Outcome.Message
                      : "undocumented failure " + Outcome.ClassName + " \"" + Outcome.Message + "\"";
     }
-    const auto note = [&broken](long long extra, const char* what) {
-        if (extra == 0)
+    const auto note = [&broken](long long Extra, const char* What) {
+        if (Extra == 0)
             return;
         if (!broken.empty())
             broken += "; ";
-        broken += std::to_string(extra) + " more " + what + " alive after the read";
+        broken += std::to_string(Extra) + " more " + What + " alive after the read";
     };
     note(Outcome.ExtraImages, "bitmap images");
     note(Outcome.ExtraPalettes, "palettes");
@@ -227,7 +227,7 @@ std::optional<std::string> RuleBroken(const TReadOutcome& Outcome)
     return broken;
 }
 
-void RequireRuleKept(const TReadOutcome& Outcome)
+void RequireRuleKept(const ReadOutcome& Outcome)
 {
     if (const auto broken = RuleBroken(Outcome)) {
         std::fprintf(stderr, "==graylevel-fuzz== rule broken: %s\n", broken->c_str());

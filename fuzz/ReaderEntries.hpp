@@ -14,9 +14,9 @@
 // of the layer's Exception family carrying one of the fixed messages documented for that reader;
 // and afterwards no bitmap image, palette or control is left alive that was not alive before.
 
-struct TReadOutcome
+struct ReadOutcome
 {
-    enum class TKind
+    enum class OutcomeKind
     {
         Accepted,
         Rejected,
@@ -25,7 +25,7 @@ struct TReadOutcome
         Broken
     };
 
-    TKind Kind = TKind::Accepted;
+    OutcomeKind Kind = OutcomeKind::Accepted;
     // Rejected: the exception's class and message. Broken: what went wrong.
     std::string ClassName;
     std::string Message;
@@ -37,30 +37,30 @@ struct TReadOutcome
 
 // The bytes as the stored form TFORM1: TForm1 is constructed and reads it, as the application's
 // create-form step does, without a window; then it is destroyed.
-TReadOutcome ReadAsFormStream(std::span<const std::uint8_t> Bytes);
+ReadOutcome ReadAsFormStream(std::span<const std::uint8_t> Bytes);
 // The bytes as a picture's stored payload: class name, 32-bit size, BMP file.
-TReadOutcome ReadAsPicturePayload(std::span<const std::uint8_t> Bytes);
+ReadOutcome ReadAsPicturePayload(std::span<const std::uint8_t> Bytes);
 // The bytes as a BMP file.
-TReadOutcome ReadAsBitmapFile(std::span<const std::uint8_t> Bytes);
+ReadOutcome ReadAsBitmapFile(std::span<const std::uint8_t> Bytes);
 
-struct TReaderEntry
+struct ReaderEntry
 {
     // The fuzz target's name, which is also the folder its seeds and regressions are kept in.
     std::string_view Target;
-    TReadOutcome (*Read)(std::span<const std::uint8_t> Bytes);
+    ReadOutcome (*Read)(std::span<const std::uint8_t> Bytes);
 };
 
-inline constexpr TReaderEntry ReaderEntries[] = {
+inline constexpr ReaderEntry ReaderEntries[] = {
     {"fuzz_form_stream", ReadAsFormStream},
     {"fuzz_picture_payload", ReadAsPicturePayload},
     {"fuzz_bmp_reader", ReadAsBitmapFile},
 };
 
 // Empty when the outcome keeps the rule; otherwise a sentence saying how it broke it.
-std::optional<std::string> RuleBroken(const TReadOutcome& Outcome);
+std::optional<std::string> RuleBroken(const ReadOutcome& Outcome);
 
 // For the fuzz targets: prints how the rule was broken and aborts, so libFuzzer keeps the input.
-void RequireRuleKept(const TReadOutcome& Outcome);
+void RequireRuleKept(const ReadOutcome& Outcome);
 
 // Whether Text matches Pattern, where every "%s" in the pattern stands for any text, empty
 // included.

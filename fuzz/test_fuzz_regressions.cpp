@@ -14,25 +14,25 @@ namespace fs = std::filesystem;
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes FileBytes(const fs::path& path)
+Bytes FileBytes(const fs::path& Path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(Path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
 // Sorted, so a failure names the same file first on every run.
-std::vector<fs::path> FilesIn(const fs::path& folder)
+std::vector<fs::path> FilesIn(const fs::path& Folder)
 {
     std::vector<fs::path> files;
-    if (fs::is_directory(folder))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (fs::is_directory(Folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
             if (entry.is_regular_file())
                 files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
 
-class SavedInputs : public testing::TestWithParam<TReaderEntry>
+class SavedInputs : public testing::TestWithParam<ReaderEntry>
 {
 };
 
@@ -41,50 +41,53 @@ class SavedInputs : public testing::TestWithParam<TReaderEntry>
 // no image, palette or control behind. Regression files keep the name libFuzzer gave them.
 TEST_P(SavedInputs, KeepTheRule)
 {
-    const TReaderEntry entry = GetParam();
+    const ReaderEntry entry = GetParam();
     const fs::path root = GRAYLEVEL_FUZZ_DIR;
     const std::string target(entry.Target);
     ASSERT_TRUE(fs::is_directory(root / "seeds" / target)) << "no seeds for " << target;
     for (const char* folder : {"regressions", "seeds"}) {
         for (const fs::path& file : FilesIn(root / folder / target)) {
             const Bytes bytes = FileBytes(file);
-            const TReadOutcome outcome = entry.Read(bytes);
+            const ReadOutcome outcome = entry.Read(bytes);
             EXPECT_EQ(RuleBroken(outcome), std::nullopt) << file;
             // A seed says by its name which way it is meant to go, so a reader that starts
             // accepting a damaged seed, or refusing a valid one, shows here.
             const std::string name = file.filename().string();
             if (name.starts_with("valid-")) {
-                EXPECT_EQ(outcome.Kind, TReadOutcome::TKind::Accepted) << file << outcome.Message;
+                EXPECT_EQ(outcome.Kind, ReadOutcome::OutcomeKind::Accepted)
+                    << file << outcome.Message;
             } else if (name.starts_with("damaged-")) {
-                EXPECT_EQ(outcome.Kind, TReadOutcome::TKind::Rejected) << file;
+                EXPECT_EQ(outcome.Kind, ReadOutcome::OutcomeKind::Rejected) << file;
             }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, SavedInputs, testing::ValuesIn(ReaderEntries),
-                         [](const testing::TestParamInfo<TReaderEntry>& info) {
-                             return std::string(info.param.Target);
+                         [](const testing::TestParamInfo<ReaderEntry>& Info) {
+                             return std::string(Info.param.Target);
                          });
 
 // The rule itself: a case of each way an outcome can break it, so a harness that let everything
 // through would fail here.
 TEST(ReaderRule, RejectsWhatIsNotADocumentedOutcome)
 {
-    using TKind = TReadOutcome::TKind;
+    using OutcomeKind = ReadOutcome::OutcomeKind;
     struct Case
     {
         const char* What;
-        TReadOutcome Outcome;
+        ReadOutcome Outcome;
         bool Kept;
     };
     const Case cases[] = {
-        {"accepted", {TKind::Accepted, "", "", 0, 0}, true},
-        {"rejected", {TKind::Rejected, "EReadError", "Stream read error", 0, 0}, true},
-        {"broken", {TKind::Broken, "std::out_of_range", "vector", 0, 0}, false},
-        {"an image left alive", {TKind::Accepted, "", "", 1, 0}, false},
-        {"a palette left alive", {TKind::Rejected, "EReadError", "Stream read error", 0, 1}, false},
-        {"one too many deleted", {TKind::Accepted, "", "", 0, -1}, false},
+        {"accepted", {OutcomeKind::Accepted, "", "", 0, 0}, true},
+        {"rejected", {OutcomeKind::Rejected, "EReadError", "Stream read error", 0, 0}, true},
+        {"broken", {OutcomeKind::Broken, "std::out_of_range", "vector", 0, 0}, false},
+        {"an image left alive", {OutcomeKind::Accepted, "", "", 1, 0}, false},
+        {"a palette left alive",
+         {OutcomeKind::Rejected, "EReadError", "Stream read error", 0, 1},
+         false},
+        {"one too many deleted", {OutcomeKind::Accepted, "", "", 0, -1}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(!RuleBroken(c.Outcome).has_value(), c.Kept) << c.What;
@@ -95,14 +98,14 @@ TEST(ReaderRule, DocumentedRejectionsOnlyPass)
     // An input that is not even a BMP header is a documented rejection; a form stream with a
     // property of a name no class has is reported with that name inside the fixed text.
     const Bytes notABitmap = {'P', 'K', 3, 4};
-    const TReadOutcome bitmap = ReadAsBitmapFile(notABitmap);
-    EXPECT_EQ(bitmap.Kind, TReadOutcome::TKind::Rejected);
+    const ReadOutcome bitmap = ReadAsBitmapFile(notABitmap);
+    EXPECT_EQ(bitmap.Kind, ReadOutcome::OutcomeKind::Rejected);
     EXPECT_EQ(bitmap.Message, "Stream read error");
 
     const Bytes unknownProperty = {'T', 'P', 'F', '0', 6,   'T', 'F', 'o', 'r', 'm', '1', 5,
                                    'F', 'o', 'r', 'm', '1', 3,   'A', '-', '>', 2,   1,   0};
-    const TReadOutcome form = ReadAsFormStream(unknownProperty);
-    EXPECT_EQ(form.Kind, TReadOutcome::TKind::Rejected);
+    const ReadOutcome form = ReadAsFormStream(unknownProperty);
+    EXPECT_EQ(form.Kind, ReadOutcome::OutcomeKind::Rejected);
     EXPECT_EQ(form.ClassName, "EReadError");
     EXPECT_EQ(form.Message, "Error reading Form1->A->: Property A-> does not exist");
 }

@@ -47,7 +47,7 @@ QImage ReadSourcePicture(const char* Path)
     return image;
 }
 
-class TFloorWindow final : public QWidget
+class FloorWindow final : public QWidget
 {
 protected:
     // Posted, as the layer posts its hook: it runs once the frame has been flushed.
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
 
-    TFloorWindow window;
+    FloorWindow window;
     window.setWindowTitle(QStringLiteral("Form1"));
     window.setGeometry(192, 114, 783, 540);
 
