@@ -67,9 +67,9 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    QApplication application(argc, argv);
+    QApplication application(Argc, Argv);
 
     FloorWindow window;
     window.setWindowTitle(QStringLiteral("Form1"));

@@ -13,31 +13,31 @@ std::atomic<bool> refused{false};
 
 // Replacing the global allocation functions is the one way to see, or refuse, every request the
 // layer makes; they stay plain malloc/free so the sanitizers still watch the memory.
-void* operator new(std::size_t size)
+void* operator new(std::size_t Size)
 {
     if (probing.load(std::memory_order_relaxed)) {
         std::size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+        while (Size > seen && !largest.compare_exchange_weak(seen, Size)) {
         }
     }
     if (std::size_t threshold = refuseFrom.load(std::memory_order_relaxed);
-        threshold != 0 && size >= threshold && refuseFrom.compare_exchange_strong(threshold, 0)) {
+        threshold != 0 && Size >= threshold && refuseFrom.compare_exchange_strong(threshold, 0)) {
         refused = true;
         throw std::bad_alloc();
     }
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
+    if (void* memory = std::malloc(Size == 0 ? 1 : Size))
         return memory;
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept
+void operator delete(void* Memory) noexcept
 {
-    std::free(memory);
+    std::free(Memory);
 }
 
-void operator delete(void* memory, std::size_t) noexcept
+void operator delete(void* Memory, std::size_t) noexcept
 {
-    std::free(memory);
+    std::free(Memory);
 }
 
 namespace TestSupport {

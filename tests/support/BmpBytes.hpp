@@ -29,13 +29,13 @@ inline constexpr std::size_t biClrUsed = 46;
 inline constexpr std::size_t ColorTable = 54;
 } // namespace BmpOffset
 
-std::uint16_t U16At(const Bytes& bytes, std::size_t offset);
-std::uint32_t U32At(const Bytes& bytes, std::size_t offset);
-std::int32_t I32At(const Bytes& bytes, std::size_t offset);
-void PutU16(Bytes& bytes, std::size_t offset, std::uint16_t value);
-void PutU32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+std::uint16_t U16At(const Bytes& Data, std::size_t Offset);
+std::uint32_t U32At(const Bytes& Data, std::size_t Offset);
+std::int32_t I32At(const Bytes& Data, std::size_t Offset);
+void PutU16(Bytes& Data, std::size_t Offset, std::uint16_t Value);
+void PutU32(Bytes& Data, std::size_t Offset, std::uint32_t Value);
 
-std::size_t Stride(int width, int bitCount);
+std::size_t Stride(int Width, int BitCount);
 
 struct BmpShape
 {
@@ -44,13 +44,13 @@ struct BmpShape
     int BitCount = 24;
     // Gray ramp entries (i, i, i, 0) for an 8-bit image; ignored above 8 bits.
     int ColorCount = 0;
-    // Byte `column` of the unpadded stored row `storedRow` (row 0 is the bottom of the image).
-    std::function<std::uint8_t(int storedRow, int column)> RowByte;
+    // Byte `Column` of the unpadded stored row `StoredRow` (row 0 is the bottom of the image).
+    std::function<std::uint8_t(int StoredRow, int Column)> RowByte;
 };
 
 // A bottom-up, uncompressed file with a 40-byte info header, zero padding, and every header
 // value derived from the shape: the layout the program itself writes.
-Bytes MakeBmp(const BmpShape& shape);
+Bytes MakeBmp(const BmpShape& Shape);
 
 struct Bgr
 {
@@ -61,14 +61,14 @@ struct Bgr
 
 // A source with no symmetry: flipping rows or columns, or swapping any two channels, changes
 // every pixel. The bottom row starts with pure blue, pure red, pure green and (128, 7, 200).
-Bgr AsymmetricPixel(int x, int storedRow);
-Bytes AsymmetricSource(int width = 100, int height = 100);
+Bgr AsymmetricPixel(int X, int StoredRow);
+Bytes AsymmetricSource(int Width = 100, int Height = 100);
 
 // The stored picture payload: the class name as a short string, a 32-bit size, the file.
-Bytes PicturePayload(const Bytes& file, std::string_view className = "TBitmap");
+Bytes PicturePayload(const Bytes& File, std::string_view ClassName = "TBitmap");
 
-Bytes ReadFileBytes(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFileBytes(const std::filesystem::path& Path);
+void WriteFileBytes(const std::filesystem::path& Path, const Bytes& Data);
 // The photograph the program ships with.
 Bytes SourcePictureBytes();
 

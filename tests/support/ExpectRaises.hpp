@@ -10,15 +10,15 @@ namespace TestSupport {
 
 // The action must raise exactly the layer exception E (by its class name, so a base class
 // does not pass for a derived one) with the fixed message.
-template <typename E, typename Action>
-void ExpectRaises(Action&& action, const std::string& message)
+template <typename E, typename Callable>
+void ExpectRaises(Callable&& Action, const std::string& Message)
 {
     try {
-        action();
-        ADD_FAILURE() << "expected " << E(message).ClassName() << " \"" << message << "\"";
+        Action();
+        ADD_FAILURE() << "expected " << E(Message).ClassName() << " \"" << Message << "\"";
     } catch (const E& error) {
-        EXPECT_STREQ(error.ClassName(), E(message).ClassName());
-        EXPECT_EQ(error.Message(), message);
+        EXPECT_STREQ(error.ClassName(), E(Message).ClassName());
+        EXPECT_EQ(error.Message(), Message);
     }
 }
 

@@ -15,16 +15,16 @@ std::unique_ptr<TForm1> MakeForm()
     return form;
 }
 
-void LoadStoredPicture(TImage& image, const Bytes& file)
+void LoadStoredPicture(TImage& Image, const Bytes& File)
 {
-    TMemoryStream payload(PicturePayload(file));
-    image.Picture()->ReadData(payload);
+    TMemoryStream payload(PicturePayload(File));
+    Image.Picture()->ReadData(payload);
 }
 
-Bytes SavedBytes(const TGraphic& graphic)
+Bytes SavedBytes(const TGraphic& Graphic)
 {
     TMemoryStream stream;
-    graphic.SaveToStream(stream);
+    Graphic.SaveToStream(stream);
     return stream.Bytes();
 }
 

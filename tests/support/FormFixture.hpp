@@ -15,9 +15,9 @@ namespace TestSupport {
 std::unique_ptr<TForm1> MakeForm();
 
 // Loads a BMP file into the image through the stored picture payload, as the form reader does.
-void LoadStoredPicture(TImage& image, const Bytes& file);
+void LoadStoredPicture(TImage& Image, const Bytes& File);
 
 // The graphic as a file, written to memory.
-Bytes SavedBytes(const TGraphic& graphic);
+Bytes SavedBytes(const TGraphic& Graphic);
 
 } // namespace TestSupport

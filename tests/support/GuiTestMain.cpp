@@ -8,7 +8,7 @@ namespace {
 
 // Qt comes up once for the whole run and only when tests run, so that listing the tests needs
 // no window system.
-class TQtEnvironment final : public ::testing::Environment
+class QtEnvironment final : public ::testing::Environment
 {
 public:
     void SetUp() override { FSession = std::make_unique<TQtSession>(FArgc, FArgv); }
@@ -26,9 +26,9 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+    ::testing::InitGoogleTest(&Argc, Argv);
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
     return RUN_ALL_TESTS();
 }

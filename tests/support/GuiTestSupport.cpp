@@ -65,8 +65,8 @@ void PostToLoop(std::function<void()> Script)
 QWidget* FindWindow(const QString& Title)
 {
     const auto windows = QApplication::topLevelWidgets();
-    const auto found = std::find_if(windows.begin(), windows.end(), [&](QWidget* window) {
-        return window->isVisible() && window->windowTitle() == Title;
+    const auto found = std::find_if(windows.begin(), windows.end(), [&](QWidget* Window) {
+        return Window->isVisible() && Window->windowTitle() == Title;
     });
     return found != windows.end() ? *found : nullptr;
 }

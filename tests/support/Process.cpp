@@ -25,14 +25,14 @@ namespace {
 
 constexpr uid_t UnprivilegedId = 65534;
 
-fs::path FindOnPath(const std::string& program)
+fs::path FindOnPath(const std::string& Program)
 {
     const char* path = std::getenv("PATH");
     std::string directories = path != nullptr ? path : "/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= directories.size()) {
         const std::size_t end = std::min(directories.find(':', start), directories.size());
-        const fs::path candidate = fs::path(directories.substr(start, end - start)) / program;
+        const fs::path candidate = fs::path(directories.substr(start, end - start)) / Program;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
@@ -42,7 +42,7 @@ fs::path FindOnPath(const std::string& program)
 
 // The child keeps the environment, minus anything that could make gtest run a different set
 // of tests, with its temporary directory pointed at a place the unprivileged user owns.
-std::vector<std::string> ChildEnvironment(const fs::path& tempDirectory)
+std::vector<std::string> ChildEnvironment(const fs::path& TempPath)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -51,14 +51,14 @@ std::vector<std::string> ChildEnvironment(const fs::path& tempDirectory)
             continue;
         environment.emplace_back(variable);
     }
-    environment.push_back("TMPDIR=" + tempDirectory.string());
+    environment.push_back("TMPDIR=" + TempPath.string());
     return environment;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings)
+std::vector<char*> Pointers(std::vector<std::string>& Strings)
 {
     std::vector<char*> pointers;
-    for (std::string& s : strings)
+    for (std::string& s : Strings)
         pointers.push_back(s.data());
     pointers.push_back(nullptr);
     return pointers;
@@ -91,7 +91,7 @@ testing::AssertionResult RunCurrentTestUnprivileged()
 
     // The build tree may sit where the unprivileged user cannot reach, so it runs a copy of
     // this binary from a directory it can enter, working in a directory it owns.
-    const TemporaryFolder folder("graylevel-unprivileged-");
+    const PlainTempDirectory folder("graylevel-unprivileged-");
     const fs::path& root = folder.Path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace TestSupport {
 
-TemporaryFolder::TemporaryFolder(std::string_view Prefix)
+PlainTempDirectory::PlainTempDirectory(std::string_view Prefix)
 {
 #ifdef _WIN32
     // The C runtime on Windows has no mkdtemp; creating a directory fails when it exists.
@@ -33,7 +33,7 @@ TemporaryFolder::TemporaryFolder(std::string_view Prefix)
 #endif
 }
 
-TemporaryFolder::~TemporaryFolder()
+PlainTempDirectory::~PlainTempDirectory()
 {
     std::error_code ignored;
     fs::remove_all(FPath, ignored);

@@ -7,13 +7,13 @@ namespace TestSupport {
 
 // A fresh folder under the system's temporary folder, gone with everything in it when the object
 // goes, however the test ends.
-class TemporaryFolder
+class PlainTempDirectory
 {
 public:
-    explicit TemporaryFolder(std::string_view Prefix = "graylevel-test-");
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder();
+    explicit PlainTempDirectory(std::string_view Prefix = "graylevel-test-");
+    PlainTempDirectory(const PlainTempDirectory&) = delete;
+    PlainTempDirectory& operator=(const PlainTempDirectory&) = delete;
+    ~PlainTempDirectory();
 
     const std::filesystem::path& Path() const noexcept { return FPath; }
 
@@ -35,7 +35,7 @@ public:
 
 private:
     std::filesystem::path FPrevious;
-    TemporaryFolder FFolder;
+    PlainTempDirectory FFolder;
 };
 
 } // namespace TestSupport

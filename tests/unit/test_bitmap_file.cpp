@@ -20,15 +20,15 @@ namespace {
 
 // A pattern in which every byte of every row differs, so a row or channel in the wrong place
 // shows.
-std::uint8_t PatternByte(int storedRow, int column)
+std::uint8_t PatternByte(int StoredRow, int Column)
 {
-    return static_cast<std::uint8_t>(17 * storedRow + 3 * column + 1);
+    return static_cast<std::uint8_t>(17 * StoredRow + 3 * Column + 1);
 }
 
-Bytes LoadAndSave(const Bytes& file)
+Bytes LoadAndSave(const Bytes& File)
 {
     TBitmap bitmap;
-    TMemoryStream stream(file);
+    TMemoryStream stream(File);
     bitmap.LoadFromStream(stream);
     return SavedBytes(bitmap);
 }
@@ -130,7 +130,7 @@ struct DamagedInput
     const char* ExceptionClass;
     const char* Message;
 
-    friend void PrintTo(const DamagedInput& input, std::ostream* out) { *out << input.Name; }
+    friend void PrintTo(const DamagedInput& Input, std::ostream* Out) { *Out << Input.Name; }
 };
 
 constexpr const char* NotValid = "Bitmap image is not valid";
@@ -146,53 +146,53 @@ Bytes Small8()
     return MakeBmp({6, 2, 8, 16, PatternByte});
 }
 
-std::function<Bytes()> With16(std::function<Bytes()> base, std::size_t offset, std::uint16_t value)
+std::function<Bytes()> With16(std::function<Bytes()> Base, std::size_t Offset, std::uint16_t Value)
 {
     return [=] {
-        Bytes bytes = base();
-        PutU16(bytes, offset, value);
+        Bytes bytes = Base();
+        PutU16(bytes, Offset, Value);
         return bytes;
     };
 }
 
-std::function<Bytes()> With32(std::function<Bytes()> base, std::size_t offset, std::int64_t value)
+std::function<Bytes()> With32(std::function<Bytes()> Base, std::size_t Offset, std::int64_t Value)
 {
     return [=] {
-        Bytes bytes = base();
-        PutU32(bytes, offset, static_cast<std::uint32_t>(value));
+        Bytes bytes = Base();
+        PutU32(bytes, Offset, static_cast<std::uint32_t>(Value));
         return bytes;
     };
 }
 
-std::function<Bytes()> Cut(std::function<Bytes()> base, std::size_t keep)
+std::function<Bytes()> Cut(std::function<Bytes()> Base, std::size_t Keep)
 {
     return [=] {
-        Bytes bytes = base();
-        bytes.resize(keep);
+        Bytes bytes = Base();
+        bytes.resize(Keep);
         return bytes;
     };
 }
 
-std::function<Bytes()> Dimensions(int width, int height)
+std::function<Bytes()> Dimensions(int Width, int Height)
 {
     return [=] {
         Bytes bytes = Small24();
-        PutU32(bytes, BmpOffset::biWidth, static_cast<std::uint32_t>(width));
-        PutU32(bytes, BmpOffset::biHeight, static_cast<std::uint32_t>(height));
+        PutU32(bytes, BmpOffset::biWidth, static_cast<std::uint32_t>(Width));
+        PutU32(bytes, BmpOffset::biHeight, static_cast<std::uint32_t>(Height));
         PutU32(bytes, BmpOffset::biSizeImage, 0);
         return bytes;
     };
 }
 
-std::function<Bytes()> Payload(std::function<Bytes()> file, const char* className = "TBitmap")
+std::function<Bytes()> Payload(std::function<Bytes()> File, const char* ClassName = "TBitmap")
 {
-    return [=] { return PicturePayload(file(), className); };
+    return [=] { return PicturePayload(File(), ClassName); };
 }
 
 // The payload of Small24 with its size field replaced.
-std::function<Bytes()> PayloadClaiming(std::int64_t size)
+std::function<Bytes()> PayloadClaiming(std::int64_t Size)
 {
-    return With32(Payload(Small24), 8, size);
+    return With32(Payload(Small24), 8, Size);
 }
 
 const DamagedInput DamagedInputs[] = {
@@ -289,6 +289,6 @@ TEST_P(DamagedBitmapInput, IsRefusedWithItsFixedMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitmapFile, DamagedBitmapInput, testing::ValuesIn(DamagedInputs),
-                         [](const testing::TestParamInfo<DamagedInput>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<DamagedInput>& Info) {
+                             return std::string(Info.param.Name);
                          });

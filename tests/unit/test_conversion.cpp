@@ -30,9 +30,9 @@ constexpr const char* NotABlueChannelSource =
 
 // The result's exact layout, and each of its pixels equal to the blue byte of the same pixel in
 // the same stored row of the 24-bit source file.
-void ExpectGrayLevelFileOf(const Bytes& result, const Bytes& source)
+void ExpectGrayLevelFileOf(const Bytes& Result, const Bytes& Source)
 {
-    ASSERT_EQ(result.size(), 11078u);
+    ASSERT_EQ(Result.size(), 11078u);
     const struct
     {
         const char* Name;
@@ -48,37 +48,37 @@ void ExpectGrayLevelFileOf(const Bytes& result, const Bytes& source)
         {"biClrImportant", 50, 4, 0},
     };
     for (const auto& field : fields)
-        EXPECT_EQ(field.Width == 2 ? U16At(result, field.Offset) : U32At(result, field.Offset),
+        EXPECT_EQ(field.Width == 2 ? U16At(Result, field.Offset) : U32At(Result, field.Offset),
                   field.Value)
             << field.Name;
 
     for (std::size_t i = 0; i < 256; ++i) {
-        const Bytes entry(result.begin() + 54 + 4 * i, result.begin() + 58 + 4 * i);
+        const Bytes entry(Result.begin() + 54 + 4 * i, Result.begin() + 58 + 4 * i);
         ASSERT_EQ(entry, (Bytes{BYTE(i), BYTE(i), BYTE(i), 0})) << "colour table entry " << i;
     }
 
-    const std::size_t sourceStride = Stride(I32At(source, BmpOffset::biWidth), 24);
+    const std::size_t sourceStride = Stride(I32At(Source, BmpOffset::biWidth), 24);
     for (std::size_t row = 0; row < 100; ++row)
         for (std::size_t column = 0; column < 100; ++column)
-            ASSERT_EQ(result[1078 + 100 * row + column],
-                      source.at(54 + sourceStride * row + 3 * column))
+            ASSERT_EQ(Result[1078 + 100 * row + column],
+                      Source.at(54 + sourceStride * row + 3 * column))
                 << "stored row " << row << ", column " << column;
 }
 
 class ConversionTest : public testing::Test
 {
 protected:
-    void Click() { form->Button1Click(form->Button1); }
+    void Click() { FForm->Button1Click(FForm->Button1); }
     TBitmap& Shown() const
     {
-        auto* bitmap = dynamic_cast<TBitmap*>(form->Image_temp->Picture()->Graphic());
+        auto* bitmap = dynamic_cast<TBitmap*>(FForm->Image_temp->Picture()->Graphic());
         if (bitmap == nullptr)
             throw std::logic_error("Image_temp shows no bitmap");
         return *bitmap;
     }
 
-    TempDirectory directory;
-    std::unique_ptr<TForm1> form = MakeForm();
+    TempDirectory FDirectory;
+    std::unique_ptr<TForm1> FForm = MakeForm();
 };
 
 } // namespace
@@ -86,7 +86,7 @@ protected:
 TEST_F(ConversionTest, StoredPictureBecomesTheGrayLevelFile)
 {
     const Bytes source = SourcePictureBytes();
-    LoadStoredPicture(*form->Image1, source);
+    LoadStoredPicture(*FForm->Image1, source);
     Click();
 
     const Bytes result = ReadFileBytes(ResultFile);
@@ -102,7 +102,7 @@ TEST_F(ConversionTest, BlueChannelBecomesTheGrayLevel)
         SCOPED_TRACE(width);
         const Bytes source = AsymmetricSource(width, 100);
         TMemoryStream stream(source);
-        form->Image1->Picture()->Bitmap()->LoadFromStream(stream);
+        FForm->Image1->Picture()->Bitmap()->LoadFromStream(stream);
         Click();
 
         const Bytes result = ReadFileBytes(ResultFile);
@@ -117,8 +117,8 @@ TEST_F(ConversionTest, BlueChannelBecomesTheGrayLevel)
 TEST_F(ConversionTest, ClicksRepeatTheSameFileAndLeaveImage1AsItWas)
 {
     const Bytes source = SourcePictureBytes();
-    LoadStoredPicture(*form->Image1, source);
-    TGraphic* sourceGraphic = form->Image1->Picture()->Graphic();
+    LoadStoredPicture(*FForm->Image1, source);
+    TGraphic* sourceGraphic = FForm->Image1->Picture()->Graphic();
     const Bytes image1Before = SavedBytes(*sourceGraphic);
     const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
     const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
@@ -133,7 +133,7 @@ TEST_F(ConversionTest, ClicksRepeatTheSameFileAndLeaveImage1AsItWas)
     EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore + 1);
     EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore + 1);
 
-    EXPECT_EQ(form->Image1->Picture()->Graphic(), sourceGraphic);
+    EXPECT_EQ(FForm->Image1->Picture()->Graphic(), sourceGraphic);
     EXPECT_EQ(SavedBytes(*sourceGraphic), image1Before);
 
     TBitmap& shown = Shown();
@@ -148,7 +148,7 @@ TEST_F(ConversionTest, ClicksRepeatTheSameFileAndLeaveImage1AsItWas)
 TEST_F(ConversionTest, SavingOverALongerFileLeavesExactlyTheResult)
 {
     const Bytes source = SourcePictureBytes();
-    LoadStoredPicture(*form->Image1, source);
+    LoadStoredPicture(*FForm->Image1, source);
     WriteFileBytes(ResultFile, Bytes(50000, 0x5A));
     Click();
     ExpectGrayLevelFileOf(ReadFileBytes(ResultFile), source);
@@ -158,9 +158,9 @@ TEST_F(ConversionTest, SavingOverALongerFileLeavesExactlyTheResult)
 // nothing is written and nothing is left behind.
 TEST_F(ConversionTest, SourcesTheGatherCannotReadAreRefused)
 {
-    const auto shaped = [](int width, int height, int bitCount) {
-        return MakeBmp({width, height, bitCount, bitCount == 8 ? 256 : 0,
-                        [](int row, int column) { return BYTE(row + column); }});
+    const auto shaped = [](int Width, int Height, int BitCount) {
+        return MakeBmp({Width, Height, BitCount, BitCount == 8 ? 256 : 0,
+                        [](int Row, int Column) { return BYTE(Row + Column); }});
     };
     const struct
     {
@@ -180,9 +180,9 @@ TEST_F(ConversionTest, SourcesTheGatherCannotReadAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        form = MakeForm();
+        FForm = MakeForm();
         if (!c.Source.empty())
-            LoadStoredPicture(*form->Image1, c.Source);
+            LoadStoredPicture(*FForm->Image1, c.Source);
         const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
         const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
         try {
@@ -192,7 +192,7 @@ TEST_F(ConversionTest, SourcesTheGatherCannotReadAreRefused)
             EXPECT_STREQ(error.ClassName(), c.ExceptionClass);
             EXPECT_EQ(error.Message(), c.Message);
         }
-        EXPECT_EQ(form->Image_temp->Picture()->Graphic(), nullptr);
+        EXPECT_EQ(FForm->Image_temp->Picture()->Graphic(), nullptr);
         EXPECT_FALSE(fs::exists(ResultFile));
         EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore);
         EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore);
@@ -203,7 +203,7 @@ TEST_F(ConversionTest, SourcesTheGatherCannotReadAreRefused)
 // handler had built by then is released.
 TEST_F(ConversionTest, SampleBufferExhaustionPropagatesAsBadAlloc)
 {
-    LoadStoredPicture(*form->Image1, SourcePictureBytes());
+    LoadStoredPicture(*FForm->Image1, SourcePictureBytes());
     const std::size_t imagesBefore = Diagnostics::LiveBitmapImageCount();
     const std::size_t palettesBefore = Diagnostics::LivePaletteCount();
     {
@@ -218,7 +218,7 @@ TEST_F(ConversionTest, SampleBufferExhaustionPropagatesAsBadAlloc)
     }
     EXPECT_EQ(Diagnostics::LiveBitmapImageCount(), imagesBefore);
     EXPECT_EQ(Diagnostics::LivePaletteCount(), palettesBefore);
-    EXPECT_EQ(form->Image_temp->Picture()->Graphic(), nullptr);
+    EXPECT_EQ(FForm->Image_temp->Picture()->Graphic(), nullptr);
     EXPECT_FALSE(fs::exists(ResultFile));
 
     Click();
@@ -230,7 +230,7 @@ TEST_F(ConversionTest, FullDiskIsAWriteErrorAfterTheResultIsShown)
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "the system has no always-full device";
     const Bytes source = SourcePictureBytes();
-    LoadStoredPicture(*form->Image1, source);
+    LoadStoredPicture(*FForm->Image1, source);
     fs::create_symlink("/dev/full", ResultFile);
     const int descriptorsBefore = OpenDescriptorCount();
 
@@ -242,11 +242,11 @@ TEST_F(ConversionTest, FullDiskIsAWriteErrorAfterTheResultIsShown)
 
 TEST_F(ConversionTest, MissingDirectoryIsNamedAsPassed)
 {
-    LoadStoredPicture(*form->Image1, SourcePictureBytes());
+    LoadStoredPicture(*FForm->Image1, SourcePictureBytes());
     Click();
     const int descriptorsBefore = OpenDescriptorCount();
     ExpectRaises<EFCreateError>(
-        [&] { form->Image_temp->Picture()->SaveToFile("no/such/dir/x.bmp"); },
+        [&] { FForm->Image_temp->Picture()->SaveToFile("no/such/dir/x.bmp"); },
         "Cannot create file no/such/dir/x.bmp");
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
@@ -258,7 +258,7 @@ TEST_F(ConversionTest, ReadOnlyTargetIsRefusedAndKeepsItsContent)
         return;
     }
     const Bytes source = AsymmetricSource();
-    LoadStoredPicture(*form->Image1, source);
+    LoadStoredPicture(*FForm->Image1, source);
     const Bytes old{'o', 'l', 'd', ' ', 'r', 'e', 's', 'u', 'l', 't'};
     WriteFileBytes(ResultFile, old);
     fs::permissions(ResultFile,
@@ -276,7 +276,7 @@ TEST_F(ConversionTest, ReadOnlyTargetIsRefusedAndKeepsItsContent)
 TEST_F(ConversionTest, TargetHeldOpenByAnotherWriterIsRefusedAndKeepsItsContent)
 {
     const Bytes source = AsymmetricSource();
-    LoadStoredPicture(*form->Image1, source);
+    LoadStoredPicture(*FForm->Image1, source);
     const Bytes held{'h', 'e', 'l', 'd'};
     {
         TFileStream holder(ResultFile, fmCreate);

@@ -29,74 +29,74 @@ const fs::path ResourcesDir = SourceDir / "resources";
 const fs::path Unit1 = SourceDir / "src" / "Unit1.dfm";
 const fs::path MainIcon = ResourcesDir / "mainicon.xpm";
 
-Bytes ReadBytes(const fs::path& path)
+Bytes ReadBytes(const fs::path& Path)
 {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
+    std::ifstream in(Path, std::ios::binary);
+    EXPECT_TRUE(in) << Path;
     return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string ReadText(const fs::path& path)
+std::string ReadText(const fs::path& Path)
 {
-    Bytes bytes = ReadBytes(path);
+    Bytes bytes = ReadBytes(Path);
     return std::string(bytes.begin(), bytes.end());
 }
 
 // Builders for expected streams. The value-type bytes stay literal at the call sites, so a test
 // row shows which encoding it expects.
-Bytes Cat(std::initializer_list<Bytes> parts)
+Bytes Cat(std::initializer_list<Bytes> Parts)
 {
     Bytes all;
-    for (const Bytes& part : parts)
+    for (const Bytes& part : Parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
-Bytes Raw(std::string_view text)
+Bytes Raw(std::string_view Text)
 {
-    return Bytes(text.begin(), text.end());
+    return Bytes(Text.begin(), Text.end());
 }
-Bytes Short(std::string_view text)
+Bytes Short(std::string_view Text)
 {
-    return Cat({{static_cast<std::uint8_t>(text.size())}, Raw(text)});
+    return Cat({{static_cast<std::uint8_t>(Text.size())}, Raw(Text)});
 }
-Bytes Le32(std::uint32_t value)
+Bytes Le32(std::uint32_t Value)
 {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    return {static_cast<std::uint8_t>(Value), static_cast<std::uint8_t>(Value >> 8),
+            static_cast<std::uint8_t>(Value >> 16), static_cast<std::uint8_t>(Value >> 24)};
 }
-Bytes Prop(std::string_view name, const Bytes& value)
+Bytes Prop(std::string_view Name, const Bytes& Value)
 {
-    return Cat({Short(name), value});
+    return Cat({Short(Name), Value});
 }
-Bytes Int8(int value)
+Bytes Int8(int Value)
 {
-    return {0x02, static_cast<std::uint8_t>(value)};
+    return {0x02, static_cast<std::uint8_t>(Value)};
 }
-Bytes Int16(int value)
+Bytes Int16(int Value)
 {
-    return {0x03, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    return {0x03, static_cast<std::uint8_t>(Value), static_cast<std::uint8_t>(Value >> 8)};
 }
-Bytes Str(std::string_view text)
+Bytes Str(std::string_view Text)
 {
-    return Cat({{0x06}, Short(text)});
+    return Cat({{0x06}, Short(Text)});
 }
-Bytes Ident(std::string_view text)
+Bytes Ident(std::string_view Text)
 {
-    return Cat({{0x07}, Short(text)});
+    return Cat({{0x07}, Short(Text)});
 }
 
-std::uint32_t ReadLe(const Bytes& data, std::size_t offset, int size)
+std::uint32_t ReadLe(const Bytes& Data, std::size_t Offset, int Size)
 {
     std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | data.at(offset + static_cast<std::size_t>(i));
+    for (int i = Size - 1; i >= 0; --i)
+        value = (value << 8) | Data.at(Offset + static_cast<std::size_t>(i));
     return value;
 }
 
-std::string ErrorOf(auto&& compile)
+std::string ErrorOf(auto&& Compile)
 {
     try {
-        compile();
+        Compile();
     } catch (const Formc::FormcError& error) {
         return error.what();
     }
@@ -341,12 +341,12 @@ TEST(IconCompiler, LaysOutPaletteRowsAndMaskAsWindowsReadsThem)
 TEST(IconCompiler, ReportsWhereAndWhatWasExpected)
 {
     // Lines: 1 comment, 2 declaration, 3 header, 4.. colours, then the rows.
-    auto xpm = [](std::string header, std::vector<std::string> colours,
-                  std::vector<std::string> rows) {
-        std::string text = "/* XPM */\nstatic const char* icon[] = {\n\"" + header + "\",\n";
-        for (const std::string& colour : colours)
+    auto xpm = [](std::string Header, std::vector<std::string> Colours,
+                  std::vector<std::string> Rows) {
+        std::string text = "/* XPM */\nstatic const char* icon[] = {\n\"" + Header + "\",\n";
+        for (const std::string& colour : Colours)
             text += "\"" + colour + "\",\n";
-        for (const std::string& row : rows)
+        for (const std::string& row : Rows)
             text += "\"" + row + "\",\n";
         return text + "};\n";
     };
@@ -437,8 +437,8 @@ TEST(Resources, GeneratedTableHoldsTheCompiledFormAndIcon)
     Formc::CompiledForm form = Formc::CompileTextForm(ReadText(Unit1), "Unit1.dfm", ResourcesDir);
     Formc::IconResources icon = Formc::CompileXpmIcon(ReadText(MainIcon), "mainicon.xpm");
 
-    auto asBytes = [](std::optional<std::span<const std::uint8_t>> data) {
-        return data ? Bytes(data->begin(), data->end()) : Bytes{};
+    auto asBytes = [](std::optional<std::span<const std::uint8_t>> Data) {
+        return Data ? Bytes(Data->begin(), Data->end()) : Bytes{};
     };
     EXPECT_EQ(ProgramResources().size(), 3u);
     EXPECT_EQ(asBytes(FindResourceData(RT_RCDATA, "TForm1")), form.Stream);
@@ -448,25 +448,25 @@ TEST(Resources, GeneratedTableHoldsTheCompiledFormAndIcon)
 
 // --- The command line ---
 
-std::string Quoted(const fs::path& path)
+std::string Quoted(const fs::path& Path)
 {
-    // Appending rather than "'" + path sidesteps a false -Wrestrict of g++ 12 at -O3.
+    // Appending rather than "'" + Path sidesteps a false -Wrestrict of g++ 12 at -O3.
     std::string quoted = "'";
-    quoted += path.string();
+    quoted += Path.string();
     quoted += '\'';
     return quoted;
 }
 
-int RunTool(const std::string& arguments, const fs::path& errors)
+int RunTool(const std::string& Arguments, const fs::path& Errors)
 {
-    std::string command = Quoted(GRAYLEVEL_FORMC_PATH) + " " + arguments + " 2>" + Quoted(errors);
+    std::string command = Quoted(GRAYLEVEL_FORMC_PATH) + " " + Arguments + " 2>" + Quoted(Errors);
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(FormCompilerTool, WritesTheBinaryStreamOrReportsTheFault)
 {
-    const TestSupport::TemporaryFolder scratch("formc-");
+    const TestSupport::PlainTempDirectory scratch("formc-");
     const fs::path errors = scratch.Path() / "errors.txt";
     const fs::path binary = scratch.Path() / "Unit1.bin";
 
@@ -493,7 +493,7 @@ TEST(FormCompilerTool, WritesTheBinaryStreamOrReportsTheFault)
 // layout is written in one place.
 TEST(FormCompilerTool, WritesThePicturePayloadOrReportsTheFault)
 {
-    const TestSupport::TemporaryFolder scratch("formc-");
+    const TestSupport::PlainTempDirectory scratch("formc-");
     const fs::path errors = scratch.Path() / "errors.txt";
     const fs::path payload = scratch.Path() / "flower.payload";
     const fs::path flowerFile = ResourcesDir / "flower-100x100.bmp";

@@ -47,8 +47,8 @@ Bytes SourcePictureFile()
 class StoredForm
 {
 public:
-    explicit StoredForm(const Bytes& stream)
-        : FEntries{TResourceEntry{RT_RCDATA, "TFORM1", std::span(stream)}}, FInstalled(FEntries)
+    explicit StoredForm(const Bytes& Stream)
+        : FEntries{TResourceEntry{RT_RCDATA, "TFORM1", std::span(Stream)}}, FInstalled(FEntries)
     {
     }
 
@@ -64,26 +64,26 @@ private:
     TestSupport::ScopedResources FInstalled;
 };
 
-std::size_t Find(const Bytes& bytes, std::string_view text, std::size_t from = 0)
+std::size_t Find(const Bytes& Stored, std::string_view Text, std::size_t From = 0)
 {
-    const auto at = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
-                                text.begin(), text.end());
-    if (at == bytes.end())
-        throw std::runtime_error("not in the stream: " + std::string(text));
-    return static_cast<std::size_t>(at - bytes.begin());
+    const auto at = std::search(Stored.begin() + static_cast<std::ptrdiff_t>(From), Stored.end(),
+                                Text.begin(), Text.end());
+    if (at == Stored.end())
+        throw std::runtime_error("not in the stream: " + std::string(Text));
+    return static_cast<std::size_t>(at - Stored.begin());
 }
 
-Bytes Replaced(Bytes bytes, std::string_view text, std::string_view replacement)
+Bytes Replaced(Bytes Stored, std::string_view Text, std::string_view Replacement)
 {
-    std::copy(replacement.begin(), replacement.end(),
-              bytes.begin() + static_cast<std::ptrdiff_t>(Find(bytes, text)));
-    return bytes;
+    std::copy(Replacement.begin(), Replacement.end(),
+              Stored.begin() + static_cast<std::ptrdiff_t>(Find(Stored, Text)));
+    return Stored;
 }
 
-Bytes Truncated(Bytes bytes, std::size_t length)
+Bytes Truncated(Bytes Stored, std::size_t Length)
 {
-    bytes.resize(length);
-    return bytes;
+    Stored.resize(Length);
+    return Stored;
 }
 
 // A hand-made stream for shapes the stored form does not have.
@@ -91,24 +91,24 @@ class StreamBuilder
 {
 public:
     StreamBuilder() { Raw({'T', 'P', 'F', '0'}); }
-    StreamBuilder& Raw(std::initializer_list<std::uint8_t> bytes)
+    StreamBuilder& Raw(std::initializer_list<std::uint8_t> Values)
     {
-        FBytes.insert(FBytes.end(), bytes);
+        FBytes.insert(FBytes.end(), Values);
         return *this;
     }
-    StreamBuilder& Short(std::string_view text)
+    StreamBuilder& Short(std::string_view Text)
     {
-        FBytes.push_back(static_cast<std::uint8_t>(text.size()));
-        FBytes.insert(FBytes.end(), text.begin(), text.end());
+        FBytes.push_back(static_cast<std::uint8_t>(Text.size()));
+        FBytes.insert(FBytes.end(), Text.begin(), Text.end());
         return *this;
     }
-    StreamBuilder& Object(std::string_view className, std::string_view name)
+    StreamBuilder& Object(std::string_view ClassName, std::string_view Name)
     {
-        return Short(className).Short(name);
+        return Short(ClassName).Short(Name);
     }
-    StreamBuilder& Int8(std::string_view property, std::int8_t value)
+    StreamBuilder& Int8(std::string_view Property, std::int8_t Value)
     {
-        return Short(property).Raw({2, static_cast<std::uint8_t>(value)});
+        return Short(Property).Raw({2, static_cast<std::uint8_t>(Value)});
     }
     StreamBuilder& End() { return Raw({0}); }
     const Bytes& Get() const { return FBytes; }
@@ -221,8 +221,8 @@ TEST(FormReader, LoadedNotificationsFollowReadingOrder)
         void Loaded() override { order.push_back(Name()); }
     };
     static const TClassInfo recorderClass{
-        "TRecorder", nullptr, {}, [](TComponent* owner) -> TComponent* {
-            return new TRecorder(owner);
+        "TRecorder", nullptr, {}, [](TComponent* Owner) -> TComponent* {
+            return new TRecorder(Owner);
         }};
     RegisterClass(recorderClass);
 
@@ -246,7 +246,7 @@ TEST(FormReader, LoadedNotificationsFollowReadingOrder)
 struct DamagedStream
 {
     const char* Case;
-    std::function<Bytes(const Bytes& stored)> Damage;
+    std::function<Bytes(const Bytes& Stored)> Damage;
     const char* ExceptionClass;
     const char* Message;
 };
@@ -281,24 +281,24 @@ TEST_P(FormReaderRejects, WithItsExactMessageAndLeavesNothingBehind)
 namespace {
 
 // A text description of images nested `depth` levels below the form.
-std::string NestedImagesText(int depth)
+std::string NestedImagesText(int Depth)
 {
     std::string text = "object Form1: TForm1\n";
-    for (int level = 1; level <= depth; ++level)
+    for (int level = 1; level <= Depth; ++level)
         text += "object Deep" + std::to_string(level) + ": TImage\n";
-    for (int level = 0; level <= depth; ++level)
+    for (int level = 0; level <= Depth; ++level)
         text += "end\n";
     return text;
 }
 
 // The same nesting built by hand, past what the compiler would write.
-Bytes NestedImagesStream(int depth)
+Bytes NestedImagesStream(int Depth)
 {
     StreamBuilder builder;
     builder.Object("TForm1", "Form1").End();
-    for (int level = 1; level <= depth; ++level)
+    for (int level = 1; level <= Depth; ++level)
         builder.Object("TImage", "Deep" + std::to_string(level)).End();
-    for (int level = 0; level <= depth; ++level)
+    for (int level = 0; level <= Depth; ++level)
         builder.End();
     return builder.Get();
 }
@@ -355,10 +355,10 @@ Bytes HugeBinaryLength(const Bytes&)
     return builder.Get();
 }
 
-Bytes WithFirstValueType(const Bytes& stored, std::uint8_t type)
+Bytes WithFirstValueType(const Bytes& Stored, std::uint8_t Type)
 {
-    Bytes bytes = stored;
-    bytes[Find(bytes, "Left") + 4] = type;
+    Bytes bytes = Stored;
+    bytes[Find(bytes, "Left") + 4] = Type;
     return bytes;
 }
 
@@ -367,61 +367,69 @@ Bytes WithFirstValueType(const Bytes& stored, std::uint8_t type)
 INSTANTIATE_TEST_SUITE_P(
     DamagedStreams, FormReaderRejects,
     testing::Values(
-        DamagedStream{"WrongSignature", [](const Bytes& s) { return Replaced(s, "TPF0", "TPF1"); },
+        DamagedStream{"WrongSignature",
+                      [](const Bytes& Stored) { return Replaced(Stored, "TPF0", "TPF1"); },
                       "EReadError", "Invalid stream format"},
         DamagedStream{"EmptyStream", [](const Bytes&) { return Bytes{}; }, "EReadError",
                       "Stream read error"},
-        DamagedStream{"TruncatedInsideAName",
-                      [](const Bytes& s) { return Truncated(s, Find(s, "Form1") + 2); },
-                      "EReadError", "Stream read error"},
-        DamagedStream{"TruncatedInsideAValue",
-                      [](const Bytes& s) { return Truncated(s, Find(s, "MS Sans") + 3); },
-                      "EReadError", "Stream read error"},
-        DamagedStream{"TruncatedInsideTheBinaryPayload",
-                      [](const Bytes& s) { return Truncated(s, Find(s, "TBitmap") + 5000); },
-                      "EReadError", "Stream read error"},
+        DamagedStream{
+            "TruncatedInsideAName",
+            [](const Bytes& Stored) { return Truncated(Stored, Find(Stored, "Form1") + 2); },
+            "EReadError", "Stream read error"},
+        DamagedStream{
+            "TruncatedInsideAValue",
+            [](const Bytes& Stored) { return Truncated(Stored, Find(Stored, "MS Sans") + 3); },
+            "EReadError", "Stream read error"},
+        DamagedStream{
+            "TruncatedInsideTheBinaryPayload",
+            [](const Bytes& Stored) { return Truncated(Stored, Find(Stored, "TBitmap") + 5000); },
+            "EReadError", "Stream read error"},
         DamagedStream{"TruncatedBeforeTheLastEndMarker",
-                      [](const Bytes& s) { return Truncated(s, s.size() - 1); }, "EReadError",
-                      "Stream read error"},
+                      [](const Bytes& Stored) { return Truncated(Stored, Stored.size() - 1); },
+                      "EReadError", "Stream read error"},
         DamagedStream{"TruncatedBeforeBothEndMarkers",
-                      [](const Bytes& s) { return Truncated(s, s.size() - 2); }, "EReadError",
-                      "Stream read error"},
+                      [](const Bytes& Stored) { return Truncated(Stored, Stored.size() - 2); },
+                      "EReadError", "Stream read error"},
         DamagedStream{"UnknownProperty",
-                      [](const Bytes& s) {
-                          return Replaced(s,
+                      [](const Bytes& Stored) {
+                          return Replaced(Stored,
                                           "\x07"
                                           "Caption",
                                           "\x03"
                                           "Foo");
                       },
                       "EReadError", "Error reading Form1->Foo: Property Foo does not exist"},
-        DamagedStream{"UnknownNestedProperty",
-                      [](const Bytes& s) { return Replaced(s, "Font.Name", "Font.Nome"); },
-                      "EReadError", "Error reading Form1->Font.Nome: Property Nome does not exist"},
-        DamagedStream{"BadPropertyPath",
-                      [](const Bytes& s) { return Replaced(s, "Font.Height", "Left.Height"); },
-                      "EReadError", "Error reading Form1->Left.Height: Invalid property path"},
-        DamagedStream{"UnknownHandler",
-                      [](const Bytes& s) { return Replaced(s, "Button1Click", "Button2Click"); },
-                      "EReadError", "Error reading Button1->OnClick: Invalid property value"},
+        DamagedStream{
+            "UnknownNestedProperty",
+            [](const Bytes& Stored) { return Replaced(Stored, "Font.Name", "Font.Nome"); },
+            "EReadError", "Error reading Form1->Font.Nome: Property Nome does not exist"},
+        DamagedStream{
+            "BadPropertyPath",
+            [](const Bytes& Stored) { return Replaced(Stored, "Font.Height", "Left.Height"); },
+            "EReadError", "Error reading Form1->Left.Height: Invalid property path"},
+        DamagedStream{
+            "UnknownHandler",
+            [](const Bytes& Stored) { return Replaced(Stored, "Button1Click", "Button2Click"); },
+            "EReadError", "Error reading Button1->OnClick: Invalid property value"},
         DamagedStream{"ValueOfTheWrongKind",
-                      [](const Bytes& s) { return WithFirstValueType(s, 8); }, "EReadError",
-                      "Error reading Form1->Left: Invalid property value"},
-        DamagedStream{"UnknownValueType", [](const Bytes& s) { return WithFirstValueType(s, 5); },
+                      [](const Bytes& Stored) { return WithFirstValueType(Stored, 8); },
+                      "EReadError", "Error reading Form1->Left: Invalid property value"},
+        DamagedStream{"UnknownValueType",
+                      [](const Bytes& Stored) { return WithFirstValueType(Stored, 5); },
                       "EReadError", "Error reading Form1->Left: Invalid property value"},
         DamagedStream{"UnknownClass",
-                      [](const Bytes& s) { return Replaced(s, "TButton", "TFooBar"); },
+                      [](const Bytes& Stored) { return Replaced(Stored, "TButton", "TFooBar"); },
                       "EClassNotFound", "Class TFooBar not found"},
         DamagedStream{"PayloadClassNameInAnotherCase",
-                      [](const Bytes& s) { return Replaced(s, "TBitmap", "Tbitmap"); },
+                      [](const Bytes& Stored) { return Replaced(Stored, "TBitmap", "Tbitmap"); },
                       "EClassNotFound", "Class Tbitmap not found"},
         DamagedStream{"PayloadThatIsNoBitmap",
-                      [](const Bytes& s) { return Replaced(s, "BM", "MB"); }, "EInvalidGraphic",
-                      "Bitmap image is not valid"},
+                      [](const Bytes& Stored) { return Replaced(Stored, "BM", "MB"); },
+                      "EInvalidGraphic", "Bitmap image is not valid"},
         DamagedStream{"NestedTooDeep", NestedTooDeep, "EReadError", "Invalid stream format"},
         DamagedStream{"BinaryLengthBeyondTheStream", HugeBinaryLength, "EReadError",
                       "Stream read error"}),
-    [](const testing::TestParamInfo<DamagedStream>& info) { return info.param.Case; });
+    [](const testing::TestParamInfo<DamagedStream>& Info) { return Info.param.Case; });
 
 TEST(FormReader, AMissingDescriptionIsReportedByTheClassName)
 {

@@ -81,8 +81,8 @@ TEST(FormScaling, TheFormScalesItsControlsOnceAndKeepsItsOwnRectangle)
     ScaledForm scaled;
     scaled.Form.Font()->Stored = true;
     int measuredWithHeight = 0;
-    ScaleFormAtLoad(scaled.Form, 120, [&](const TFont& font) {
-        measuredWithHeight = font.Height;
+    ScaleFormAtLoad(scaled.Form, 120, [&](const TFont& Font) {
+        measuredWithHeight = Font.Height;
         return 16;
     });
 

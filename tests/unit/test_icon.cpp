@@ -11,18 +11,18 @@
 
 namespace {
 
-std::array<BYTE, 4> PixelAt(const TIconImage& icon, int x, int y)
+std::array<BYTE, 4> PixelAt(const TIconImage& Icon, int X, int Y)
 {
-    const BYTE* p = &icon.Rgba[static_cast<std::size_t>(y * TIconImage::Side + x) * 4];
+    const BYTE* p = &Icon.Rgba[static_cast<std::size_t>(Y * TIconImage::Side + X) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-std::vector<std::uint8_t> ProgramResource(std::string_view type, std::string_view name)
+std::vector<std::uint8_t> ProgramResource(std::string_view Type, std::string_view Name)
 {
     for (const TResourceEntry& entry : ProgramResources())
-        if (entry.Type == type && entry.Name == name)
+        if (entry.Type == Type && entry.Name == Name)
             return {entry.Data.begin(), entry.Data.end()};
-    ADD_FAILURE() << "the program has no resource " << name;
+    ADD_FAILURE() << "the program has no resource " << Name;
     return {};
 }
 
@@ -52,25 +52,25 @@ TEST(MainIcon, MissingOrDamagedIconsRaiseFixedMessages)
     ASSERT_FALSE(image.empty());
 
     using Damage =
-        std::function<void(std::vector<std::uint8_t> & group, std::vector<std::uint8_t> & image)>;
+        std::function<void(std::vector<std::uint8_t> & Group, std::vector<std::uint8_t> & Image)>;
     struct Row
     {
         const char* What;
         Damage Apply;
     };
     const Row rows[] = {
-        {"image one byte short", [](auto&, auto& i) { i.pop_back(); }},
-        {"image header cut", [](auto&, auto& i) { i.resize(39); }},
-        {"image of 8 bits", [](auto&, auto& i) { i[14] = 8; }},
-        {"image without its mask rows", [](auto&, auto& i) { i[8] = 32; }},
-        {"image 16 wide", [](auto&, auto& i) { i[4] = 16; }},
-        {"image with 17 colours", [](auto&, auto& i) { i[32] = 17; }},
-        {"group of cursors", [](auto& g, auto&) { g[2] = 2; }},
-        {"group with no entries", [](auto& g, auto&) { g[4] = 0; }},
-        {"group claiming an entry it lacks", [](auto& g, auto&) { g[4] = 2; }},
-        {"group naming a missing image", [](auto& g, auto&) { g[6 + 12] = 2; }},
-        {"group of 16 x 16 only", [](auto& g, auto&) { g[6] = 16; }},
-        {"group cut short", [](auto& g, auto&) { g.resize(5); }},
+        {"image one byte short", [](auto&, auto& Image) { Image.pop_back(); }},
+        {"image header cut", [](auto&, auto& Image) { Image.resize(39); }},
+        {"image of 8 bits", [](auto&, auto& Image) { Image[14] = 8; }},
+        {"image without its mask rows", [](auto&, auto& Image) { Image[8] = 32; }},
+        {"image 16 wide", [](auto&, auto& Image) { Image[4] = 16; }},
+        {"image with 17 colours", [](auto&, auto& Image) { Image[32] = 17; }},
+        {"group of cursors", [](auto& Group, auto&) { Group[2] = 2; }},
+        {"group with no entries", [](auto& Group, auto&) { Group[4] = 0; }},
+        {"group claiming an entry it lacks", [](auto& Group, auto&) { Group[4] = 2; }},
+        {"group naming a missing image", [](auto& Group, auto&) { Group[6 + 12] = 2; }},
+        {"group of 16 x 16 only", [](auto& Group, auto&) { Group[6] = 16; }},
+        {"group cut short", [](auto& Group, auto&) { Group.resize(5); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);

@@ -18,27 +18,27 @@ using namespace TestSupport;
 
 namespace {
 
-LOGPALETTE Ramp(WORD count)
+LOGPALETTE Ramp(WORD Count)
 {
     LOGPALETTE description;
     description.palVersion = PaletteVersion;
-    description.palNumEntries = count;
-    for (UINT i = 0; i < count; ++i) {
+    description.palNumEntries = Count;
+    for (UINT i = 0; i < Count; ++i) {
         const auto level = static_cast<BYTE>(i);
         description.palPalEntry[i] = {level, level, level, 0};
     }
     return description;
 }
 
-HPALETTE NewRamp(WORD count)
+HPALETTE NewRamp(WORD Count)
 {
-    const LOGPALETTE description = Ramp(count);
+    const LOGPALETTE description = Ramp(Count);
     return CreatePalette(&description);
 }
 
-bool IsLive(HPALETTE palette)
+bool IsLive(HPALETTE Palette)
 {
-    return GetPaletteEntries(palette, 0, 0, nullptr) != 0;
+    return GetPaletteEntries(Palette, 0, 0, nullptr) != 0;
 }
 
 // A 4x3 8-bit bitmap whose pixel bytes all differ.

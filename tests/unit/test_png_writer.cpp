@@ -12,10 +12,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t BigEndian32(const Bytes& data, std::size_t at)
+std::uint32_t BigEndian32(const Bytes& Data, std::size_t At)
 {
-    return std::uint32_t{data.at(at)} << 24 | std::uint32_t{data.at(at + 1)} << 16 |
-           std::uint32_t{data.at(at + 2)} << 8 | data.at(at + 3);
+    return std::uint32_t{Data.at(At)} << 24 | std::uint32_t{Data.at(At + 1)} << 16 |
+           std::uint32_t{Data.at(At + 2)} << 8 | Data.at(At + 3);
 }
 
 struct Chunk
@@ -25,15 +25,15 @@ struct Chunk
 };
 
 // Splits a PNG into its chunks, checking each CRC with zlib's own, independent of the writer.
-std::vector<Chunk> ReadChunks(const Bytes& png)
+std::vector<Chunk> ReadChunks(const Bytes& Png)
 {
     const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), signature);
+    EXPECT_EQ(Bytes(Png.begin(), Png.begin() + 8), signature);
     std::vector<Chunk> chunks;
-    for (std::size_t at = 8; at < png.size();) {
-        std::uint32_t length = BigEndian32(png, at);
-        const std::uint8_t* typeAndData = png.data() + at + 4;
-        std::uint32_t crc = BigEndian32(png, at + 8 + length);
+    for (std::size_t at = 8; at < Png.size();) {
+        std::uint32_t length = BigEndian32(Png, at);
+        const std::uint8_t* typeAndData = Png.data() + at + 4;
+        std::uint32_t crc = BigEndian32(Png, at + 8 + length);
         EXPECT_EQ(crc, crc32(0, typeAndData, 4 + length)) << "chunk at " << at;
         chunks.push_back({std::string(typeAndData, typeAndData + 4),
                           Bytes(typeAndData + 4, typeAndData + 4 + length)});
@@ -43,9 +43,9 @@ std::vector<Chunk> ReadChunks(const Bytes& png)
 }
 
 // Pixels with no symmetry and different channels, so swapped channels or rows show.
-Bytes Pattern(std::uint32_t width, std::uint32_t height)
+Bytes Pattern(std::uint32_t Width, std::uint32_t Height)
 {
-    Bytes rgba(std::size_t{width} * height * 4);
+    Bytes rgba(std::size_t{Width} * Height * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 5 + 3);
     return rgba;

@@ -147,7 +147,7 @@ std::optional<PixelColour> ParseColourValue(std::string_view Value)
 {
     constexpr std::string_view none = "none";
     if (std::equal(Value.begin(), Value.end(), none.begin(), none.end(),
-                   [](char a, char b) { return (a | 0x20) == b; }))
+                   [](char Given, char Expected) { return (Given | 0x20) == Expected; }))
         return PixelColour{Rgb{}, true};
     if (Value.size() != 7 || Value[0] != '#')
         return std::nullopt;
@@ -232,10 +232,10 @@ IndexedIcon ReadXpm(std::string_view Text, std::string_view FileName)
     }
 
     IndexedIcon icon;
-    auto paletteIndex = [&](const Rgb& rgb) {
-        auto at = std::find(icon.Palette.begin(), icon.Palette.end(), rgb);
+    auto paletteIndex = [&](const Rgb& Colour) {
+        auto at = std::find(icon.Palette.begin(), icon.Palette.end(), Colour);
         if (at == icon.Palette.end())
-            at = icon.Palette.insert(icon.Palette.end(), rgb);
+            at = icon.Palette.insert(icon.Palette.end(), Colour);
         return static_cast<std::size_t>(at - icon.Palette.begin());
     };
     // Where the AND mask lets the screen through, the XOR image must be black, or it tints the
