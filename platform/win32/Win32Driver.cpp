@@ -235,8 +235,7 @@ private:
                 ::ShowWindow(Window, SW_SHOWNOACTIVATE);
             return 0;
         case WM_MINIMIZE_APPLICATION:
-            FHiddenWhileMinimized = reinterpret_cast<HWND>(LParam);
-            ::ShowWindow(Window, SW_SHOWMINNOACTIVE);
+            MinimizeWithForm(Window, static_cast<int>(WParam), reinterpret_cast<HWND>(LParam));
             return 0;
         case WM_SYSCOMMAND:
             if ((WParam & 0xFFF0) == SC_RESTORE && ::IsIconic(Window)) {
@@ -264,11 +263,23 @@ private:
         call();
     }
 
+    // The form goes from the screen and the taskbar button stays, minimised, as the one way
+    // back. The form is hidden rather than minimised, so it keeps its place and its maximised
+    // state for the restore; a form not yet shown (a minimised start) is shown there for the
+    // first time.
+    void MinimizeWithForm(HWND Window, int ShowCommand, HWND Form)
+    {
+        FHiddenWhileMinimized = Form;
+        if (::IsWindowVisible(Form))
+            ::ShowWindow(Form, SW_HIDE);
+        ::ShowWindow(Window, ShowCommand);
+    }
+
     void RestoreHiddenForm()
     {
         HWND form = std::exchange(FHiddenWhileMinimized, nullptr);
         if (form != nullptr && ::IsWindow(form)) {
-            ::ShowWindow(form, SW_SHOWNORMAL);
+            ::ShowWindow(form, SW_SHOW);
             ::SetForegroundWindow(form);
         }
     }
@@ -307,4 +318,16 @@ int StartupShowCommand()
     if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0)
         return startup.wShowWindow;
     return SW_SHOWDEFAULT;
+}
+
+void ShowStartupErrorBox(const std::string& Title, const std::string& Text) noexcept
+{
+    try {
+        const std::wstring title = WideFromUtf8(Title);
+        const std::wstring text = WideFromUtf8(Text);
+        ::MessageBoxW(nullptr, text.c_str(), title.c_str(),
+                      MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
+    } catch (...) {
+        // The caller's exit code is the report that is left.
+    }
 }

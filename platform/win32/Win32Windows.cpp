@@ -261,19 +261,22 @@ public:
     {
         switch (State) {
         case TNativeShowState::Normal:
-            ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
             ::ShowWindow(FWindow, SW_SHOWNORMAL);
             break;
         case TNativeShowState::Maximized:
-            ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
             ::ShowWindow(FWindow, SW_SHOWMAXIMIZED);
             break;
         case TNativeShowState::Minimized:
-            ::SendMessageW(FApplicationWindow, WM_MINIMIZE_APPLICATION, 0,
-                           reinterpret_cast<LPARAM>(FWindow));
+            // A start minimised leaves the focus where it was.
+            MinimizeApplication(SW_SHOWMINNOACTIVE);
             return;
         }
         ::SetForegroundWindow(FWindow);
+        // The taskbar button comes after the form, not before: an X window manager focuses the
+        // application window as it appears, and Wine hands that focus on to the active form
+        // only if the form is on screen by then. The manager never focuses the form itself,
+        // which has no taskbar entry of its own.
+        ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
     }
 
     void Hide() override { ::ShowWindow(FWindow, SW_HIDE); }
@@ -347,6 +350,15 @@ private:
             return Activate(WParam, LParam);
         case WM_GETOBJECT:
             return FAccessibility.Answer(FWindow, WParam, LParam);
+        case WM_SYSCOMMAND:
+            // The form has no taskbar button of its own: minimised by itself it would leave
+            // nothing to bring it back with. The application minimises instead, and its button
+            // restores the form.
+            if ((WParam & 0xFFF0) == SC_MINIMIZE) {
+                MinimizeApplication(SW_MINIMIZE);
+                return 0;
+            }
+            return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         case WM_WINDOWPOSCHANGED: {
             const LRESULT result = ::DefWindowProcW(FWindow, Message, WParam, LParam);
             RECT frame{};
@@ -360,6 +372,12 @@ private:
         default:
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         }
+    }
+
+    void MinimizeApplication(int ShowCommand)
+    {
+        ::SendMessageW(FApplicationWindow, WM_MINIMIZE_APPLICATION,
+                       static_cast<WPARAM>(ShowCommand), reinterpret_cast<LPARAM>(FWindow));
     }
 
     void Paint()

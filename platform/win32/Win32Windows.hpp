@@ -7,7 +7,9 @@
 #include <memory>
 
 // Messages the application window understands from the forms it owns.
-// WM_MINIMIZE_APPLICATION: lParam is the form to show again when the application is restored.
+// WM_MINIMIZE_APPLICATION: wParam is the show command that minimises the application window
+// (SW_MINIMIZE, or SW_SHOWMINNOACTIVE to leave the activation alone); lParam is the form to hide
+// and to show again when the application is restored.
 inline constexpr UINT WM_MINIMIZE_APPLICATION = WM_APP + 2;
 // WM_SHOW_APPLICATION: a form appears, so the application's taskbar button must be there.
 inline constexpr UINT WM_SHOW_APPLICATION = WM_APP + 3;
