@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class TNativeDriver;
 
@@ -22,3 +23,7 @@ private:
 // The show command the process was started with (the start-up information's, when it carries
 // one), else SW_SHOWDEFAULT.
 int StartupShowCommand();
+
+// The error box for a start that failed before the window system was ready: no owner, in the
+// foreground. Shows nothing when even that box cannot be made.
+void ShowStartupErrorBox(const std::string& Title, const std::string& Text) noexcept;
