@@ -1,5 +1,6 @@
 # End-to-end under Wine: graylevel.exe on Xvfb under openbox, driven with xdotool
-# (test_graylevel_wine.py). One CTest test runs every case, so that Wine's prefix is made once.
+# (test_graylevel_wine.py). One CTest test per font setup runs every case, so that Wine's prefix
+# is made once for each.
 find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
 
 # The program once more, with a stored form that cannot be read: its start fails.
@@ -11,10 +12,32 @@ add_executable(graylevel_damaged_form WIN32 src/main.cpp
 target_link_libraries(graylevel_damaged_form PRIVATE platform_main graylevel_form platform_classes
   graylevel_warnings)
 
-add_test(NAME e2e_wine
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_graylevel_wine.py
-          $<TARGET_FILE:graylevel> $<TARGET_FILE:graylevel_damaged_form>)
-set_tests_properties(e2e_wine PROPERTIES TIMEOUT 1800 LABELS e2e-wine)
+# The program once more, with a switch that makes the window system's start fail.
+add_executable(graylevel_startup_faults WIN32 src/main.cpp
+  "${PROJECT_SOURCE_DIR}/tests/e2e/wine/StartupFaults.cpp")
+target_link_libraries(graylevel_startup_faults PRIVATE platform_main graylevel_form
+  graylevel_resources user32 graylevel_warnings)
+
+# What the tests do from inside Wine: show commands, system commands, the controls' places and
+# the layer's measure of the form's font.
+add_executable(graylevel_wine_helper
+  "${PROJECT_SOURCE_DIR}/tests/e2e/wine/WineHelper.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/e2e/wine/FontProbe.cpp")
+target_link_libraries(graylevel_wine_helper PRIVATE platform_win32 user32 shell32
+  graylevel_warnings)
+
+# Each font setup in a prefix of its own: "machine" with the fonts Wine finds here for the form's
+# face, "substitute" with a face of another height in its place, so that the form scales.
+foreach(fonts machine substitute)
+  add_test(NAME e2e_wine_${fonts}_fonts
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_graylevel_wine.py
+            --fonts ${fonts}
+            --helper $<TARGET_FILE:graylevel_wine_helper>
+            --damaged $<TARGET_FILE:graylevel_damaged_form>
+            --faults $<TARGET_FILE:graylevel_startup_faults>
+            $<TARGET_FILE:graylevel>)
+  set_tests_properties(e2e_wine_${fonts}_fonts PROPERTIES TIMEOUT 1800 LABELS e2e-wine)
+endforeach()
 
 # A screen reader's view of the running program: a small Windows program that reads the form
 # through oleacc from a process of its own (test_accessibility_wine.py).

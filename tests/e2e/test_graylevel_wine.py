@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """graylevel.exe, the Windows build, under Wine on a real X server (Xvfb) under openbox, used the
-way a person uses it: look at the screen, press keys, click, close the window. Wine runs in a
-fresh prefix in a temporary folder, made once per run.
+way a person uses it: look at the screen, press keys, click, minimise and restore, close the
+window. Wine runs in a fresh prefix in a temporary folder, made once per run.
 
-    test_graylevel_wine.py PROGRAM [DAMAGED_PROGRAM] [unittest arguments]
+    test_graylevel_wine.py --fonts SETUP --helper HELPER [--damaged DAMAGED] [--faults FAULTS]
+                           PROGRAM [unittest arguments]
     test_graylevel_wine.py --list
 
-DAMAGED_PROGRAM is the same program built with a damaged stored form.
+SETUP is the prefix's fonts for the form's face: "machine" as Wine finds them on this machine
+(Wine's own fonts included where Debian's fonts-wine is installed), or "substitute", where the
+registry replaces the face by one whose "0" has another height, so that the form scales its
+controls at load. The expected places follow from that height through the scaling rule, measured
+by HELPER (graylevel_wine_helper.exe) the way the program measures it. DAMAGED is the program
+with a damaged stored form, FAULTS the program with a switch that makes the window system's
+start fail.
 """
 
+import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,17 +27,29 @@ import unittest
 from pathlib import Path
 
 import test_graylevel as common
-from test_graylevel import (FORM_FRAME, IMAGE1, IMAGE_TEMP, UNPRIVILEGED_ID, SessionTestCase,
-                            expected_flower, expected_gray, expected_result_file)
-from x11session import DEADLINE_SECONDS, stop_process, wait_for
+from test_graylevel import (BACKGROUND_PROBE, BUTTON1, FORM_FRAME, IMAGE1, IMAGE_TEMP, UNPRIVILEGED_ID,
+                            SessionTestCase, expected_flower, expected_gray, expected_result_file)
+from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
 
 # Wine's first start in a new prefix, and any start of a program, take a while on a loaded
 # machine.
 PREFIX_DEADLINE_SECONDS = 600
 START_DEADLINE_SECONDS = 120
 
+STORED_FORM = Path(__file__).resolve().parents[2] / "src" / "Unit1.dfm"
+# The face that stands in for the form's in the "substitute" setup: Nimbus Sans (Debian's
+# fonts-urw-base35), whose "0" is taller than the stored form's, so every control moves.
+SUBSTITUTE_FACE = "Nimbus Sans"
+# Show commands, as STARTUPINFO carries them.
+SW_SHOWMAXIMIZED = 3
+SW_SHOWMINNOACTIVE = 7
+
 WINE_PREFIX = None  # made by setUpModule
-DAMAGED_PROGRAM = None  # from the command line
+FONT_SETUP = "machine"  # from the command line
+HELPER = None
+DAMAGED_PROGRAM = None
+FAULTS_PROGRAM = None
+LAYOUT = None  # the controls' expected places, measured by setUpModule
 
 
 def wine_tool(name):
@@ -60,6 +81,11 @@ def wine_env(base):
     return env
 
 
+def windows_path(path):
+    """A Unix path as Windows programs under Wine name it (drive Z: is the Unix root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
 def end_wine(env):
     """Ends every process of the prefix and waits until its server is gone."""
     subprocess.run(as_wine_user() + [wine_tool("wineserver"), "-k"], env=env,
@@ -68,51 +94,204 @@ def end_wine(env):
                    timeout=DEADLINE_SECONDS)
 
 
+def run_in_prefix(env, *command, timeout=PREFIX_DEADLINE_SECONDS):
+    result = subprocess.run(as_wine_user() + [wine_tool("wine64"), *command], env=env,
+                            capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} under Wine ended with {result.returncode}: "
+                           f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
+    return result.stdout
+
+
+# The scaling rule, as the form applies it at load.
+
+def mul_div(number, numerator, denominator):
+    """number * numerator / denominator, rounded to the nearest, halves away from zero."""
+    product = number * numerator
+    quotient, remainder = divmod(abs(product), abs(denominator))
+    if 2 * remainder >= abs(denominator):
+        quotient += 1
+    return quotient if (product < 0) == (denominator < 0) else -quotient
+
+
+def scale_rect(rect, text_height, stored_text_height):
+    """The rectangle's edges scaled by the measured height of "0" over the stored one."""
+    left = mul_div(rect.x, text_height, stored_text_height)
+    top = mul_div(rect.y, text_height, stored_text_height)
+    right = mul_div(rect.x + rect.width, text_height, stored_text_height)
+    bottom = mul_div(rect.y + rect.height, text_height, stored_text_height)
+    return Rect(left, top, right - left, bottom - top)
+
+
+def stored_form_font():
+    """(face, height, pixels per inch, text height) of the stored form's own font."""
+    text = STORED_FORM.read_text()
+
+    def value(name):
+        match = re.search(r"^  " + re.escape(name) + r" = (.*)$", text, re.MULTILINE)
+        if match is None:
+            raise ValueError(f"{STORED_FORM} gives no {name}")
+        return match.group(1).strip()
+
+    return (value("Font.Name").strip("'"), int(value("Font.Height")),
+            int(value("PixelsPerInch")), int(value("TextHeight")))
+
+
+class Layout:
+    """Where the form puts its controls for the font it was given."""
+
+    def __init__(self, pixels_per_inch, text_height, stored_text_height):
+        self.pixels_per_inch = pixels_per_inch
+        self.text_height = text_height
+        self.image_temp = scale_rect(IMAGE_TEMP, text_height, stored_text_height)
+        self.image1 = scale_rect(IMAGE1, text_height, stored_text_height)
+        self.button1 = scale_rect(BUTTON1, text_height, stored_text_height)
+
+    def __str__(self):
+        return (f'"0" measures {self.text_height} px at {self.pixels_per_inch} dpi: Image_temp '
+                f"{self.image_temp}, Image1 {self.image1}, Button1 {self.button1}")
+
+    @staticmethod
+    def shown(rect, picture):
+        """The part of the box rect a 100 x 100 picture at its top left corner covers, and the
+        picture cut to it: a smaller box clips the picture."""
+        width, height = min(rect.width, 100), min(rect.height, 100)
+        return Rect(rect.x, rect.y, width, height), [row[:width] for row in picture[:height]]
+
+
+def measure_layout(env):
+    """The layout for the font the prefix gives the form's face, measured by the helper the
+    way the layer measures it, on a display of its own."""
+    face, height, stored_pixels_per_inch, stored_text_height = stored_form_font()
+    with tempfile.TemporaryDirectory(prefix="graylevel-wine-measure-") as folder:
+        hand_to_wine_user(folder)
+        with XSession(folder) as session:
+            output = run_in_prefix(dict(env, **{key: session.env()[key]
+                                                for key in ("DISPLAY", "XAUTHORITY")}),
+                                   HELPER, "measure", face, str(height),
+                                   str(stored_pixels_per_inch))
+    pixels_per_inch, text_height = (int(word) for word in output.split())
+    return Layout(pixels_per_inch, text_height, stored_text_height)
+
+
 def setUpModule():
-    global WINE_PREFIX
+    global WINE_PREFIX, LAYOUT, HELPER
+    if HELPER is None:
+        raise unittest.SkipTest("no helper given (--helper graylevel_wine_helper.exe)")
     folder = Path(tempfile.mkdtemp(prefix="graylevel-wine-"))
     unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
     hand_to_wine_user(folder)
     WINE_PREFIX = folder / "prefix"
+    # A copy that Wine's user may read, as for the program.
+    HELPER = shutil.copy2(HELPER, folder / Path(HELPER).name)
     env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
     env = wine_env(dict(env, HOME=str(folder)))
     unittest.addModuleCleanup(end_wine, env)
     subprocess.run(as_wine_user() + [wine_tool("wine64"), "wineboot", "--init"], env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
                    timeout=PREFIX_DEADLINE_SECONDS)
+    if FONT_SETUP == "substitute":
+        face = stored_form_font()[0]
+        run_in_prefix(env, "reg", "add",
+                      r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes",
+                      "/v", face, "/t", "REG_SZ", "/d", SUBSTITUTE_FACE, "/f")
     subprocess.run(as_wine_user() + [wine_tool("wineserver"), "-w"], env=env,
                    timeout=PREFIX_DEADLINE_SECONDS)
+    LAYOUT = measure_layout(env)
+    print(f"fonts: {FONT_SETUP}; {LAYOUT}", file=sys.stderr)
+    stored_text_height = stored_form_font()[3]
+    if FONT_SETUP == "substitute" and LAYOUT.text_height == stored_text_height:
+        raise RuntimeError(f'"{SUBSTITUTE_FACE}" stood in for the form\'s face, yet "0" '
+                           f"measures {stored_text_height} px as stored: the setup proves "
+                           "no scaled layout (is fonts-urw-base35 installed?)")
+
+
+def await_condition(condition, what, seen, timeout=DEADLINE_SECONDS):
+    """wait_for, failing with what was awaited and what seen() says was there instead."""
+    try:
+        return wait_for(condition, what, timeout=timeout)
+    except TimeoutError as error:
+        raise AssertionError(f"{error}; saw {seen()}") from None
 
 
 class WineSessionTestCase(SessionTestCase):
-    def start_program(self, session, arguments=(), program=None):
+    def start_program(self, session, arguments=(), program=None, show_command=None,
+                      environment=None, name=None):
+        """Starts the program under Wine in work/, through the helper when a show command is
+        given. name is the file name of the copy that runs (the title comes from it)."""
         env = wine_env(dict(session.env(), HOME=str(WINE_PREFIX.parent)))
+        env.update(environment or {})
         self.addCleanup(end_wine, env)
         # A copy that Wine's user may read, under the same file name, which the application's
         # title comes from.
         self.root.chmod(0o711)
         source = Path(program or common.PROGRAM)
-        copy = self.root / "bin" / source.name
+        copy = self.root / "bin" / (name or source.name)
         copy.parent.mkdir(exist_ok=True)
         shutil.copy2(source, copy)
         copy.parent.chmod(0o755)
         hand_to_wine_user(self.workdir)
+        command = [str(copy), *arguments]
+        if show_command is not None:
+            command = [HELPER, "start", str(show_command), windows_path(copy), *arguments]
         self.program_log = self.root / "program.log"
         with open(self.program_log, "wb") as log:
             process = subprocess.Popen(
-                as_wine_user() + [wine_tool("wine64"), str(copy), *arguments], cwd=self.workdir,
-                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+                as_wine_user() + [wine_tool("wine64"), *command], cwd=self.workdir, env=env,
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
         self.addCleanup(stop_process, process)
+        self.wine_env = env
         return process
 
+    def helper(self, *arguments):
+        """Runs the helper in the program's prefix and on its display; its standard output."""
+        return run_in_prefix(self.wine_env, HELPER, *arguments, timeout=START_DEADLINE_SECONDS)
+
+    def windows_seen(self, session):
+        """The managed windows and their states, for a failure's message."""
+        described = []
+        for window in managed_windows(session):
+            described.append(f"{window:#x} {session.property_text(window, 'WM_NAME')} "
+                             f"{window_state(session, window)}")
+        return (f"windows [{'; '.join(described)}], active "
+                f"{session.active_window() and hex(session.active_window())}")
+
+    def wait_for_visible_form(self, session, process, timeout=START_DEADLINE_SECONDS):
+        def visible():
+            if process.poll() is not None:
+                log = self.program_log.read_text(errors="replace")
+                raise AssertionError(f"the program ended with {process.returncode}: {log}")
+            return session.visible_windows("Form1")
+
+        found = await_condition(visible, "Form1 on the screen", lambda: self.windows_seen(session),
+                                timeout=timeout)
+        self.assertEqual(len(found), 1, f"one Form1, not {found}")
+        return found[0]
+
+    def wait_for_active(self, session, window, what):
+        await_condition(lambda: session.active_window() == window, what,
+                        lambda: self.windows_seen(session))
+
     def wait_for_form(self, session, process):
-        # Wine's start takes longer than a native one; the rest of the way goes as on Linux.
-        try:
-            wait_for(lambda: session.visible_windows("Form1"), "Form1",
-                     timeout=START_DEADLINE_SECONDS)
-        except TimeoutError:
-            pass
-        return super().wait_for_form(session, process)
+        """The main window, placed, painted and active."""
+        window = self.wait_for_visible_form(session, process)
+        self.assertPhotograph(session, window)
+        self.wait_for_active(session, window, "Form1 to become active")
+        return window
+
+    def assertPhotograph(self, session, window, what="the photograph"):
+        rect, picture = Layout.shown(LAYOUT.image1, expected_flower())
+        self.assertRegion(session, window, rect, picture, f"{what} ({LAYOUT})")
+
+    def assertGrayImage(self, session, window):
+        rect, picture = Layout.shown(LAYOUT.image_temp, expected_gray())
+        self.assertRegion(session, window, rect, picture, f"the gray image ({LAYOUT})")
+
+    def click_button(self, session, window):
+        client = session.client_rect(window)
+        button = LAYOUT.button1
+        session.click(client.x + button.x + button.width // 2,
+                      client.y + button.y + button.height // 2)
 
     def error_box(self, session, title, deadline=DEADLINE_SECONDS):
         """The message box titled title. The application window that carries the taskbar
@@ -122,7 +301,8 @@ class WineSessionTestCase(SessionTestCase):
             return [window for window in session.visible_windows(title)
                     if session.client_rect(window).width > 1]
 
-        found = wait_for(boxes, f'an error box "{title}"', timeout=deadline)
+        found = await_condition(boxes, f'an error box "{title}"',
+                                lambda: self.windows_seen(session), timeout=deadline)
         self.assertEqual(len(found), 1, f'one error box "{title}"')
         return found[0]
 
@@ -138,6 +318,45 @@ class WineSessionTestCase(SessionTestCase):
         self.assertTrue(0 < left == right == bottom < top,
                         f"client area {client} inside the frame {FORM_FRAME}")
 
+    def assertClickAndSpaceWriteTheFile(self, session, window):
+        """Button1 has the focus (Space converts) and takes a click; each writes the exact
+        file anew."""
+        expected = expected_result_file()
+        self.result.write_bytes(bytes(len(expected)))
+        hand_to_wine_user(self.result)
+        session.key("space")
+        self.assertResultFile(expected)
+        self.result.write_bytes(bytes(len(expected)))
+        self.click_button(session, window)
+        self.assertResultFile(expected)
+        self.assertGrayImage(session, window)
+
+
+def managed_windows(session):
+    """The windows the window manager manages, minimised ones included."""
+    output = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=session.env(),
+                            capture_output=True, text=True, timeout=DEADLINE_SECONDS).stdout
+    return [int(word.strip(), 16) for word in output.partition("#")[2].split(",")
+            if word.strip()]
+
+
+def window_state(session, window):
+    """"Normal", "Iconic", "Withdrawn" (ICCCM's WM_STATE) with _NET_WM_STATE's atoms."""
+    output = subprocess.run(["xprop", "-id", str(window), "WM_STATE", "_NET_WM_STATE"],
+                            env=session.env(), capture_output=True, text=True,
+                            timeout=DEADLINE_SECONDS).stdout
+    match = re.search(r"window state: (\w+)", output)
+    atoms = re.search(r"_NET_WM_STATE\(ATOM\) = (.*)", output)
+    return (match.group(1) if match else "Withdrawn",
+            tuple(atom.strip() for atom in atoms.group(1).split(",")) if atoms else ())
+
+
+def application_window(session, title):
+    """The hidden application window that carries the taskbar button, whatever its state."""
+    found = [window for window in managed_windows(session)
+             if session.property_text(window, "WM_NAME") == f'"{title}"']
+    return found[0] if len(found) == 1 else None
+
 
 class ProgramTest(WineSessionTestCase):
     def check_show_convert_close(self, arguments):
@@ -145,13 +364,16 @@ class ProgramTest(WineSessionTestCase):
         process = self.start_program(session, arguments)
         window = self.wait_for_form(session, process)
         self.assertPlacedAtTheStoredFrame(session, window)
-        self.assertShowsBackground(session, window, IMAGE_TEMP)
+        self.assertShowsBackground(session, window, LAYOUT.image_temp)
+        # The real button is where the scaling rule puts it.
+        self.assertIn(f"Button1 {LAYOUT.button1.x} {LAYOUT.button1.y} {LAYOUT.button1.width} "
+                      f"{LAYOUT.button1.height}", self.helper("controls", "Form1").splitlines())
 
         # Button1 has the focus from the start.
         session.key("space")
         self.assertResultFile(expected_result_file())
-        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
-        self.assertRegion(session, window, IMAGE1, expected_flower(), "the photograph, still")
+        self.assertGrayImage(session, window)
+        self.assertPhotograph(session, window, "the photograph, still")
 
         self.close_and_expect_exit_code_zero(session, window, process)
 
@@ -168,7 +390,7 @@ class ProgramTest(WineSessionTestCase):
         self.result.write_bytes(bytes(len(expected)))
         self.click_button(session, window)
         self.assertResultFile(expected)
-        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
+        self.assertGrayImage(session, window)
 
         # Escape is no click.
         self.result.write_bytes(bytes(len(expected)))
@@ -187,7 +409,7 @@ class ProgramTest(WineSessionTestCase):
 
         self.click_button(session, window)
         box = self.error_box(session, "graylevel")
-        wait_for(lambda: session.active_window() == box, "the error box to take the focus")
+        self.wait_for_active(session, box, "the error box to take the focus")
         self.assertEqual(self.result.read_bytes(), old_content)
 
         # The form is disabled while the box is open: a click on the button (the pointer is
@@ -197,14 +419,24 @@ class ProgramTest(WineSessionTestCase):
         self.assertEqual(self.error_box(session, "graylevel"), box)
 
         session.key("Return")
-        wait_for(lambda: box not in session.visible_windows("graylevel"), "the error box to close")
-        wait_for(lambda: session.active_window() == window, "Form1 to become active again")
+        await_condition(lambda: box not in session.visible_windows("graylevel"),
+                        "the error box to close", lambda: self.windows_seen(session))
+        self.wait_for_active(session, window, "Form1 to become active again")
         self.assertIsNone(process.poll(), "the program ended with the error box")
         self.assertEqual(self.result.read_bytes(), old_content)
 
         self.result.chmod(0o644)
         session.key("space")
         self.assertResultFile(expected_result_file())
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def test_a_name_outside_ascii_reaches_the_title(self):
+        session = self.start_session()
+        process = self.start_program(session, name="Grüße-Bild.exe")
+        window = self.wait_for_form(session, process)
+        # The taskbar button's window carries the application's title.
+        self.assertIsNotNone(application_window(session, "Grüße-bild"),
+                             self.windows_seen(session))
         self.close_and_expect_exit_code_zero(session, window, process)
 
 
@@ -218,25 +450,154 @@ for _name, _arguments in START_ARGUMENTS.items():
             lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
 
 
-class DamagedStartTest(WineSessionTestCase):
-    def test_a_damaged_stored_form_shows_its_box_and_ends_non_zero(self):
-        if DAMAGED_PROGRAM is None:
-            self.skipTest("no program with a damaged form given")
+class ShowCommandTest(WineSessionTestCase):
+    """The form has no taskbar button of its own: minimising it minimises the application, whose
+    button brings it back."""
+
+    def wait_for_minimised_application(self, session, form):
+        def minimised():
+            application = application_window(session, "graylevel")
+            return (application if application is not None
+                    and window_state(session, application)[0] == "Iconic"
+                    and form not in session.visible_windows("Form1") else None)
+
+        return await_condition(minimised, "Form1 hidden and the application minimised",
+                               lambda: self.windows_seen(session))
+
+    def restore_and_check(self, session, process, application, form=None):
+        """Alt+Tab brings back the application, and the form with it, at its place, active,
+        with the focus on Button1 as before."""
+        session.key("alt+Tab")
+        window = self.wait_for_visible_form(session, process, timeout=DEADLINE_SECONDS)
+        if form is not None:
+            self.assertEqual(window, form)
+        self.assertNotEqual(window_state(session, application)[0], "Iconic")
+        self.assertPlacedAtTheStoredFrame(session, window)
+        self.assertPhotograph(session, window)
+        # The form is the application's active window again, with the focus on Button1.
+        await_condition(lambda: self.helper("focus", "Form1").split("\n")[:2] ==
+                        ["active Form1", "focus Button1"], "Form1 active and Button1 focused",
+                        lambda: self.helper("focus", "Form1").strip())
+        # Whether the window manager then gives the restored form the keyboard is up to it
+        # and Wine: openbox focuses the application window, which Wine passes on to the form
+        # only if the form is mapped by then, and it never focuses a window without a taskbar
+        # entry by itself. A person clicks the form where it is not yet active.
+        if session.active_window() != window:
+            client = session.client_rect(window)
+            session.click(client.x + BACKGROUND_PROBE[0], client.y + BACKGROUND_PROBE[1])
+        self.wait_for_active(session, window, "the restored Form1 to become active")
+        self.assertClickAndSpaceWriteTheFile(session, window)
+        return window
+
+    def test_a_maximised_start_shows_the_form_maximised(self):
         session = self.start_session()
-        process = self.start_program(session, program=DAMAGED_PROGRAM)
-        title = Path(DAMAGED_PROGRAM).stem
+        process = self.start_program(session, show_command=SW_SHOWMAXIMIZED)
+        window = self.wait_for_form(session, process)
+        await_condition(lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+                        <= set(window_state(session, window)[1]), "Form1 maximised",
+                        lambda: self.windows_seen(session))
+        screen = session.screenshot()
+        frame = self.eventually(lambda: session.frame_rect(window),
+                                Rect(0, 0, screen.width, screen.height))
+        self.assertEqual(frame, Rect(0, 0, screen.width, screen.height), "the maximised frame")
+        self.assertClickAndSpaceWriteTheFile(session, window)
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def test_a_minimised_start_shows_only_the_taskbar_button_until_restored(self):
+        session = self.start_session()
+        process = self.start_program(session, show_command=SW_SHOWMINNOACTIVE)
+        application = await_condition(
+            lambda: application_window(session, "graylevel"), "the application window",
+            lambda: self.windows_seen(session), timeout=START_DEADLINE_SECONDS)
+        self.wait_for_minimised_application(session, None)
+        self.assertEqual(session.visible_windows("Form1"), [])
+        # Started without activation: nothing of it took the focus.
+        self.assertNotIn(session.active_window(), (application,))
+        window = self.restore_and_check(session, process, application)
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def check_minimise_and_restore(self, minimise):
+        session = self.start_session()
+        process = self.start_program(session)
+        window = self.wait_for_form(session, process)
+        minimise(self, session, window)
+        application = self.wait_for_minimised_application(session, window)
+        self.assertIsNone(process.poll(), "the program ended on a minimise")
+        self.restore_and_check(session, process, application, window)
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+
+# The ways to minimise the form: the system command (its minimise box and system menu send it),
+# and the window manager's own minimise, which Wine turns into that command.
+MINIMISE = {
+    "system_command": lambda self, session, window: self.helper("syscommand", "Form1",
+                                                                "minimize"),
+    "window_manager": lambda self, session, window: subprocess.run(
+        ["xdotool", "windowminimize", str(window)], env=session.env(), check=True,
+        timeout=DEADLINE_SECONDS),
+}
+for _name, _minimise in MINIMISE.items():
+    setattr(ShowCommandTest, f"test_minimising_by_the_{_name}_minimises_the_application",
+            lambda self, minimise=_minimise: self.check_minimise_and_restore(minimise))
+
+
+class FailedStartTest(WineSessionTestCase):
+    def check_box_and_failure(self, session, process, title):
         box = self.error_box(session, title, deadline=START_DEADLINE_SECONDS)
-        wait_for(lambda: session.active_window() == box, "the error box to take the focus")
+        self.wait_for_active(session, box, "the error box to take the focus")
         self.assertEqual(session.visible_windows("Form1"), [])
         session.key("Return")
         try:
             process.wait(DEADLINE_SECONDS)
         except subprocess.TimeoutExpired:
             self.fail("the program still runs after its start failed")
-        self.assertNotEqual(process.returncode, 0)
+        return process.returncode
+
+    def test_a_damaged_stored_form_shows_its_box_and_ends_non_zero(self):
+        if DAMAGED_PROGRAM is None:
+            self.skipTest("no program with a damaged form given")
+        session = self.start_session()
+        process = self.start_program(session, program=DAMAGED_PROGRAM)
+        self.assertNotEqual(
+            self.check_box_and_failure(session, process, Path(DAMAGED_PROGRAM).stem), 0)
+
+    def check_window_system_fault(self, fault):
+        if FAULTS_PROGRAM is None:
+            self.skipTest("no program with start-up faults given")
+        session = self.start_session()
+        process = self.start_program(session, program=FAULTS_PROGRAM,
+                                     environment={"GRAYLEVEL_STARTUP_FAULT": fault})
+        # One: the start's own failure code, not an abort's.
+        self.assertEqual(
+            self.check_box_and_failure(session, process, Path(FAULTS_PROGRAM).stem), 1)
+
+
+# How the window system's start can fail: the application window's class cannot be registered,
+# or the window cannot be created.
+for _fault in ("register-class", "create-window"):
+    setattr(FailedStartTest,
+            f"test_when_the_{_fault.replace('-', '_')}_step_fails_the_start_shows_a_box_and_ends_with_one",
+            lambda self, fault=_fault: self.check_window_system_fault(fault))
+
+
+def main():
+    global FONT_SETUP, HELPER, DAMAGED_PROGRAM, FAULTS_PROGRAM
+    cases = (ProgramTest, ShowCommandTest, FailedStartTest)
+    if sys.argv[1:2] == ["--list"]:
+        return common.run(cases, __doc__)
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--fonts", choices=("machine", "substitute"), default="machine")
+    parser.add_argument("--helper")
+    parser.add_argument("--damaged")
+    parser.add_argument("--faults")
+    options, rest = parser.parse_known_args()
+    FONT_SETUP = options.fonts
+    HELPER, DAMAGED_PROGRAM, FAULTS_PROGRAM = (
+        os.path.abspath(path) if path else None
+        for path in (options.helper, options.damaged, options.faults))
+    sys.argv[1:] = rest
+    return common.run(cases, __doc__)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 3 and not sys.argv[2].startswith(("-", "ProgramTest", "DamagedStart")):
-        DAMAGED_PROGRAM = os.path.abspath(sys.argv.pop(2))
-    sys.exit(common.run((ProgramTest, DamagedStartTest), __doc__))
+    sys.exit(main())

@@ -1,0 +1,171 @@
+// What the end-to-end tests under Wine need from inside Wine's own world, where xdotool cannot
+// reach: starting a program with a show command, giving a window a system command, and the
+// places of a window's child controls. Test builds only.
+//
+//   graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...]   runs PROGRAM with the show command
+//                                                             SHOW; exits with its exit code
+//   graylevel_wine_helper syscommand TITLE minimize           WM_SYSCOMMAND to the top-level
+//                                                             window TITLE
+//   graylevel_wine_helper controls TITLE                      "caption left top width height"
+//                                                             per child window, client coordinates
+//   graylevel_wine_helper focus TITLE                         "active CAPTION", "focus CAPTION":
+//                                                             the window TITLE's thread's
+//   graylevel_wine_helper measure FACE HEIGHT STORED_DPI      the layer's measure of "0"
+//                                                             (FontProbe.cpp)
+
+#include "FontProbe.hpp"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage()
+{
+    std::fputs("usage: graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...] | syscommand TITLE "
+               "minimize | controls TITLE | focus TITLE | measure FACE HEIGHT STORED_DPI\n",
+               stderr);
+    return 2;
+}
+
+std::string Narrow(const std::wstring& Text)
+{
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// One argument in the form CommandLineToArgvW reads back unchanged.
+std::wstring Quoted(const std::wstring& Argument)
+{
+    if (!Argument.empty() && Argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return Argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : Argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+int Start(int ShowCommand, const std::vector<std::wstring>& Command)
+{
+    std::wstring line;
+    for (const std::wstring& argument : Command)
+        line += (line.empty() ? L"" : L" ") + Quoted(argument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(ShowCommand);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        std::fprintf(stderr, "CreateProcess failed: %lu\n", ::GetLastError());
+        return 125;
+    }
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 125;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+int SystemCommand(const std::wstring& Title, const std::wstring& Command)
+{
+    if (Command != L"minimize")
+        return Usage();
+    HWND window = ::FindWindowW(nullptr, Title.c_str());
+    if (window == nullptr) {
+        std::fprintf(stderr, "no window \"%s\"\n", Narrow(Title).c_str());
+        return 1;
+    }
+    return ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0) ? 0 : 1;
+}
+
+BOOL CALLBACK PrintChild(HWND Child, LPARAM Parent)
+{
+    wchar_t caption[256]{};
+    ::GetWindowTextW(Child, caption, 256);
+    RECT rect{};
+    ::GetWindowRect(Child, &rect);
+    ::MapWindowPoints(nullptr, reinterpret_cast<HWND>(Parent), reinterpret_cast<POINT*>(&rect), 2);
+    std::printf("%s %ld %ld %ld %ld\n", Narrow(caption).c_str(), rect.left, rect.top,
+                rect.right - rect.left, rect.bottom - rect.top);
+    return TRUE;
+}
+
+std::string Caption(HWND Window)
+{
+    if (Window == nullptr)
+        return "(none)";
+    wchar_t caption[256]{};
+    ::GetWindowTextW(Window, caption, 256);
+    return Narrow(caption);
+}
+
+int Focus(const std::wstring& Title)
+{
+    HWND window = ::FindWindowW(nullptr, Title.c_str());
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (window == nullptr ||
+        !::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &thread)) {
+        std::fprintf(stderr, "no window \"%s\"\n", Narrow(Title).c_str());
+        return 1;
+    }
+    std::printf("active %s\nfocus %s\n", Caption(thread.hwndActive).c_str(),
+                Caption(thread.hwndFocus).c_str());
+    return 0;
+}
+
+int Controls(const std::wstring& Title)
+{
+    HWND window = ::FindWindowW(nullptr, Title.c_str());
+    if (window == nullptr) {
+        std::fprintf(stderr, "no window \"%s\"\n", Narrow(Title).c_str());
+        return 1;
+    }
+    ::EnumChildWindows(window, &PrintChild, reinterpret_cast<LPARAM>(window));
+    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
+    if (!arguments)
+        return Usage();
+    const std::vector<std::wstring> words(arguments.get() + 1, arguments.get() + count);
+    if (words.size() >= 3 && words[0] == L"start")
+        return Start(std::stoi(words[1]), {words.begin() + 2, words.end()});
+    if (words.size() == 3 && words[0] == L"syscommand")
+        return SystemCommand(words[1], words[2]);
+    if (words.size() == 2 && words[0] == L"controls")
+        return Controls(words[1]);
+    if (words.size() == 2 && words[0] == L"focus")
+        return Focus(words[1]);
+    if (words.size() == 4 && words[0] == L"measure")
+        return MeasureZeroHeight(Narrow(words[1]), std::stoi(words[2]), std::stoi(words[3]));
+    return Usage();
+}
