@@ -253,8 +253,9 @@ class WineSessionTestCase(SessionTestCase):
         for window in managed_windows(session):
             described.append(f"{window:#x} {session.property_text(window, 'WM_NAME')} "
                              f"{window_state(session, window)}")
-        return (f"windows [{'; '.join(described)}], active "
-                f"{session.active_window() and hex(session.active_window())}")
+        active = session.active_window()
+        return (f"windows [{'; '.join(described)}], active {active and hex(active)}, "
+                f"keyboard focus {input_focus(session)}")
 
     def wait_for_visible_form(self, session, process, timeout=START_DEADLINE_SECONDS):
         def visible():
@@ -322,13 +323,16 @@ class WineSessionTestCase(SessionTestCase):
         """Button1 has the focus (Space converts) and takes a click; each writes the exact
         file anew."""
         expected = expected_result_file()
-        self.result.write_bytes(bytes(len(expected)))
-        hand_to_wine_user(self.result)
-        session.key("space")
-        self.assertResultFile(expected)
-        self.result.write_bytes(bytes(len(expected)))
-        self.click_button(session, window)
-        self.assertResultFile(expected)
+        for what, act in (("Space", lambda: session.key("space")),
+                          ("a click on Button1", lambda: self.click_button(session, window))):
+            self.result.write_bytes(bytes(len(expected)))
+            hand_to_wine_user(self.result)
+            act()
+            try:
+                self.assertResultFile(expected)
+            except AssertionError as error:
+                raise AssertionError(f"after {what}: {error}; {self.windows_seen(session)}; "
+                                     f"{self.helper('focus', 'Form1').strip()}") from None
         self.assertGrayImage(session, window)
 
 
@@ -338,6 +342,14 @@ def managed_windows(session):
                             capture_output=True, text=True, timeout=DEADLINE_SECONDS).stdout
     return [int(word.strip(), 16) for word in output.partition("#")[2].split(",")
             if word.strip()]
+
+
+def input_focus(session):
+    """The X server's keyboard focus: a window id, or what xdotool says instead."""
+    output = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=session.env(),
+                            capture_output=True, text=True, timeout=DEADLINE_SECONDS)
+    text = output.stdout.strip()
+    return hex(int(text)) if text.isdigit() else (text or output.stderr.strip())
 
 
 def window_state(session, window):
@@ -465,9 +477,13 @@ class ShowCommandTest(WineSessionTestCase):
                                lambda: self.windows_seen(session))
 
     def restore_and_check(self, session, process, application, form=None):
-        """Alt+Tab brings back the application, and the form with it, at its place, active,
-        with the focus on Button1 as before."""
-        session.key("alt+Tab")
+        """Activating the application window, as a taskbar click does (_NET_ACTIVE_WINDOW),
+        brings back the application, and the form with it, at its place, active, with the focus
+        on Button1 as before."""
+        # (Not Alt+Tab: openbox holds the keyboard while Alt is down and may hand the focus over
+        # before Alt is released, which Wine then keeps seeing as held.)
+        subprocess.run(["xdotool", "windowactivate", str(application)], env=session.env(),
+                       check=True, timeout=DEADLINE_SECONDS)
         window = self.wait_for_visible_form(session, process, timeout=DEADLINE_SECONDS)
         if form is not None:
             self.assertEqual(window, form)
@@ -481,11 +497,13 @@ class ShowCommandTest(WineSessionTestCase):
         # Whether the window manager then gives the restored form the keyboard is up to it
         # and Wine: openbox focuses the application window, which Wine passes on to the form
         # only if the form is mapped by then, and it never focuses a window without a taskbar
-        # entry by itself. A person clicks the form where it is not yet active.
-        if session.active_window() != window:
+        # entry by itself. A person clicks the form where the keyboard is not there yet.
+        if input_focus(session) != hex(window):
             client = session.client_rect(window)
             session.click(client.x + BACKGROUND_PROBE[0], client.y + BACKGROUND_PROBE[1])
-        self.wait_for_active(session, window, "the restored Form1 to become active")
+        await_condition(
+            lambda: input_focus(session) == hex(window) and session.active_window() == window,
+            "the keyboard focus on the restored Form1", lambda: self.windows_seen(session))
         self.assertClickAndSpaceWriteTheFile(session, window)
         return window
 

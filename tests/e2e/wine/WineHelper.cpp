@@ -8,8 +8,9 @@
 //                                                             window TITLE
 //   graylevel_wine_helper controls TITLE                      "caption left top width height"
 //                                                             per child window, client coordinates
-//   graylevel_wine_helper focus TITLE                         "active CAPTION", "focus CAPTION":
-//                                                             the window TITLE's thread's
+//   graylevel_wine_helper focus TITLE                         "active CAPTION", "focus CAPTION"
+//                                                             of the window TITLE's thread,
+//                                                             "foreground CAPTION" of the system
 //   graylevel_wine_helper measure FACE HEIGHT STORED_DPI      the layer's measure of "0"
 //                                                             (FontProbe.cpp)
 
@@ -131,8 +132,8 @@ int Focus(const std::wstring& Title)
         std::fprintf(stderr, "no window \"%s\"\n", Narrow(Title).c_str());
         return 1;
     }
-    std::printf("active %s\nfocus %s\n", Caption(thread.hwndActive).c_str(),
-                Caption(thread.hwndFocus).c_str());
+    std::printf("active %s\nfocus %s\nforeground %s\n", Caption(thread.hwndActive).c_str(),
+                Caption(thread.hwndFocus).c_str(), Caption(::GetForegroundWindow()).c_str());
     return 0;
 }
 
