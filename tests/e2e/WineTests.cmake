@@ -16,15 +16,16 @@ target_link_libraries(graylevel_damaged_form PRIVATE platform_main graylevel_for
 add_executable(graylevel_startup_faults WIN32 src/main.cpp
   "${PROJECT_SOURCE_DIR}/tests/e2e/wine/StartupFaults.cpp")
 target_link_libraries(graylevel_startup_faults PRIVATE platform_main graylevel_form
-  graylevel_resources user32 graylevel_warnings)
+  graylevel_resources platform_win32_program_resources user32 graylevel_warnings)
 
 # What the tests do from inside Wine: show commands, system commands, the controls' places and
-# the layer's measure of the form's font.
+# the layer's measure of the form's font. It carries the program's manifest, so that the system
+# gives it the same density awareness and measures as it does for the program.
 add_executable(graylevel_wine_helper
   "${PROJECT_SOURCE_DIR}/tests/e2e/wine/WineHelper.cpp"
   "${PROJECT_SOURCE_DIR}/tests/e2e/wine/FontProbe.cpp")
-target_link_libraries(graylevel_wine_helper PRIVATE platform_win32 user32 shell32
-  graylevel_warnings)
+target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
+  platform_win32_program_resources user32 shell32 graylevel_warnings)
 
 # Each font setup in a prefix of its own: "machine" with the fonts Wine finds here for the form's
 # face, "substitute" with a face of another height in its place, so that the form scales.
