@@ -27,8 +27,9 @@ import unittest
 from pathlib import Path
 
 import test_graylevel as common
-from test_graylevel import (BACKGROUND_PROBE, BUTTON1, FORM_FRAME, IMAGE1, IMAGE_TEMP, UNPRIVILEGED_ID,
-                            SessionTestCase, expected_flower, expected_gray, expected_result_file)
+from test_graylevel import (BACKGROUND_PROBE, BUTTON1, FORM_FRAME, IMAGE1, IMAGE_TEMP,
+                            UNPRIVILEGED_ID, SessionTestCase, expected_flower, expected_gray,
+                            expected_result_file)
 from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
 
 # Wine's first start in a new prefix, and any start of a program, take a while on a loaded
@@ -593,8 +594,8 @@ class FailedStartTest(WineSessionTestCase):
 # How the window system's start can fail: the application window's class cannot be registered,
 # or the window cannot be created.
 for _fault in ("register-class", "create-window"):
-    setattr(FailedStartTest,
-            f"test_when_the_{_fault.replace('-', '_')}_step_fails_the_start_shows_a_box_and_ends_with_one",
+    setattr(FailedStartTest, f"test_when_the_{_fault.replace('-', '_')}_step_fails_the_start_"
+            "shows_a_box_and_ends_with_one",
             lambda self, fault=_fault: self.check_window_system_fault(fault))
 
 
