@@ -23,7 +23,8 @@ if [ "${1:-}" = windows ]; then
     read -r preset arch <<<"$build"
     echo "== package ($arch): build"
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --target graylevel_msi graylevel_msi_older >/dev/null
+    cmake --build --preset "$preset" --target graylevel_msi graylevel_msi_older \
+      graylevel_wine_helper >/dev/null
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build-$preset/CMakeCache.txt")
     msi="build-$preset/graylevel-$version-$arch.msi"
     cp "$msi" build-msi/

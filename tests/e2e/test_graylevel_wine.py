@@ -259,14 +259,14 @@ class WineSessionTestCase(SessionTestCase):
                 f"keyboard focus {input_focus(session)}")
 
     def wait_for_visible_form(self, session, process, timeout=START_DEADLINE_SECONDS):
-        def visible():
-            if process.poll() is not None:
-                log = self.program_log.read_text(errors="replace")
-                raise AssertionError(f"the program ended with {process.returncode}: {log}")
-            return session.visible_windows("Form1")
+        def seen():
+            ended = process.poll()
+            log = self.program_log.read_text(errors="replace").strip()
+            return (f"{self.windows_seen(session)}; the process "
+                    f"{'runs' if ended is None else f'ended with {ended}'}; its log: {log}")
 
-        found = await_condition(visible, "Form1 on the screen", lambda: self.windows_seen(session),
-                                timeout=timeout)
+        found = await_condition(lambda: session.visible_windows("Form1"), "Form1 on the screen",
+                                seen, timeout=timeout)
         self.assertEqual(len(found), 1, f"one Form1, not {found}")
         return found[0]
 

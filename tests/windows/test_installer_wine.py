@@ -27,6 +27,9 @@ MSIEXEC_DEADLINE_SECONDS = 300
 
 
 def setUpModule():
+    # The Wine tests' helper, built beside the program, measures the form's font in the prefix,
+    # which is where the program's controls are expected.
+    wine.HELPER = str(Path(PROGRAM_FILE).with_name("graylevel_wine_helper.exe"))
     wine.setUpModule()
 
 
