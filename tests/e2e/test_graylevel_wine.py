@@ -177,8 +177,12 @@ def measure_layout(env):
 
 def setUpModule():
     global WINE_PREFIX, LAYOUT, HELPER
-    if HELPER is None:
-        raise unittest.SkipTest("no helper given (--helper graylevel_wine_helper.exe)")
+    if HELPER is None and common.PROGRAM is not None:
+        # Scripts that share this module's set-up give the program; the helper is built beside it.
+        HELPER = str(Path(common.PROGRAM).with_name("graylevel_wine_helper.exe"))
+    if HELPER is None or not Path(HELPER).is_file():
+        raise RuntimeError(f"no helper at {HELPER} (graylevel_wine_helper.exe measures the "
+                           "form's font; give it with --helper)")
     folder = Path(tempfile.mkdtemp(prefix="graylevel-wine-"))
     unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
     hand_to_wine_user(folder)
