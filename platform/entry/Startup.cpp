@@ -1,16 +1,7 @@
 #include "Startup.hpp"
 
 #include "Forms.hpp"
-
-// The linker's name for the executable's first byte: the module's own handle, as the original
-// platform hands it to WinMain.
-#ifdef _WIN32
-extern "C" const char __ImageBase;
-#define GRAYLEVEL_MODULE_START __ImageBase
-#else
-extern "C" const char __ehdr_start;
-#define GRAYLEVEL_MODULE_START __ehdr_start
-#endif
+#include "Module.hpp"
 
 std::string CommandLineAfterProgramName(int argc, const char* const* argv)
 {
@@ -56,6 +47,6 @@ int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine, int Sh
 
     CmdShow = ShowCommand;
 
-    auto* instance = reinterpret_cast<HINSTANCE>(const_cast<char*>(&GRAYLEVEL_MODULE_START));
-    return WinMainFunction(instance, nullptr, CommandLine.data(), ShowCommand);
+    return WinMainFunction(static_cast<HINSTANCE>(ModuleHandle()), nullptr, CommandLine.data(),
+                           ShowCommand);
 }
