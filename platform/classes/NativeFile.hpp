@@ -24,7 +24,8 @@ enum class TOrigin
 // case an existing file keeps its content.
 std::optional<THandle> CreateExclusive(const std::string& FileName);
 void Close(THandle Handle) noexcept;
-// Files created here and not yet closed: the measure of a file left open.
+// Files the layer's streams created and have not yet closed, on every system: the measure of a
+// file left open. Counted where TFileStream opens and closes, not by each system.
 std::size_t OpenCount() noexcept;
 
 // The bytes actually moved; fewer than asked only at the end of the file or on failure.

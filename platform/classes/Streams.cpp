@@ -3,6 +3,7 @@
 #include "NativeFile.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -67,6 +68,17 @@ std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
     return static_cast<std::int64_t>(FPosition);
 }
 
+namespace {
+
+std::atomic<std::size_t> openFiles{0};
+
+} // namespace
+
+std::size_t NativeFile::OpenCount() noexcept
+{
+    return openFiles;
+}
+
 TFileStream::TFileStream(const String& FileName, WORD Mode)
 {
     const auto fail = [&] { throw EFCreateError(Format(Messages::SFCreateError, {FileName})); };
@@ -76,11 +88,13 @@ TFileStream::TFileStream(const String& FileName, WORD Mode)
     if (!handle)
         fail();
     FHandle = *handle;
+    ++openFiles;
 }
 
 TFileStream::~TFileStream()
 {
     NativeFile::Close(FHandle);
+    --openFiles;
 }
 
 std::size_t TFileStream::Read(void* Buffer, std::size_t Count)

@@ -1,6 +1,5 @@
 #include "NativeFile.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,12 +7,6 @@
 #include <unistd.h>
 
 namespace NativeFile {
-
-namespace {
-
-std::atomic<std::size_t> g_OpenCount{0};
-
-} // namespace
 
 std::optional<THandle> CreateExclusive(const std::string& FileName)
 {
@@ -30,19 +23,12 @@ std::optional<THandle> CreateExclusive(const std::string& FileName)
         ::close(descriptor);
         return std::nullopt;
     }
-    ++g_OpenCount;
     return descriptor;
 }
 
 void Close(THandle Handle) noexcept
 {
-    --g_OpenCount;
     ::close(static_cast<int>(Handle));
-}
-
-std::size_t OpenCount() noexcept
-{
-    return g_OpenCount;
 }
 
 namespace {

@@ -3,13 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace NativeFile {
 
 namespace {
-
-std::atomic<std::size_t> g_OpenCount{0};
 
 HANDLE AsHandle(THandle Handle) noexcept
 {
@@ -18,6 +15,21 @@ HANDLE AsHandle(THandle Handle) noexcept
 
 // ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
+
+// Repeats a partial read or write, at most MaxTransfer bytes a call, until Count bytes have
+// moved, the call fails or (for a read) the file ends.
+template <typename TCall> std::size_t MoveAll(std::size_t Count, TCall Call)
+{
+    std::size_t moved = 0;
+    while (moved < Count) {
+        DWORD n = 0;
+        const auto chunk = static_cast<DWORD>(std::min(Count - moved, MaxTransfer));
+        if (!Call(moved, chunk, &n) || n == 0)
+            break;
+        moved += n;
+    }
+    return moved;
+}
 
 } // namespace
 
@@ -29,48 +41,28 @@ std::optional<THandle> CreateExclusive(const std::string& FileName)
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    ++g_OpenCount;
     return reinterpret_cast<THandle>(handle);
 }
 
 void Close(THandle Handle) noexcept
 {
-    --g_OpenCount;
     ::CloseHandle(AsHandle(Handle));
-}
-
-std::size_t OpenCount() noexcept
-{
-    return g_OpenCount;
 }
 
 std::size_t Read(THandle Handle, void* Buffer, std::size_t Count)
 {
-    std::size_t moved = 0;
-    while (moved < Count) {
-        DWORD n = 0;
-        const auto chunk = static_cast<DWORD>(std::min(Count - moved, MaxTransfer));
-        if (!::ReadFile(AsHandle(Handle), static_cast<char*>(Buffer) + moved, chunk, &n, nullptr) ||
-            n == 0)
-            break;
-        moved += n;
-    }
-    return moved;
+    return MoveAll(Count, [&](std::size_t Moved, DWORD Chunk, DWORD* Done) {
+        return ::ReadFile(AsHandle(Handle), static_cast<char*>(Buffer) + Moved, Chunk, Done,
+                          nullptr);
+    });
 }
 
 std::size_t Write(THandle Handle, const void* Buffer, std::size_t Count)
 {
-    std::size_t moved = 0;
-    while (moved < Count) {
-        DWORD n = 0;
-        const auto chunk = static_cast<DWORD>(std::min(Count - moved, MaxTransfer));
-        if (!::WriteFile(AsHandle(Handle), static_cast<const char*>(Buffer) + moved, chunk, &n,
-                         nullptr) ||
-            n == 0)
-            break;
-        moved += n;
-    }
-    return moved;
+    return MoveAll(Count, [&](std::size_t Moved, DWORD Chunk, DWORD* Done) {
+        return ::WriteFile(AsHandle(Handle), static_cast<const char*>(Buffer) + Moved, Chunk, Done,
+                           nullptr);
+    });
 }
 
 std::int64_t Seek(THandle Handle, std::int64_t Offset, TOrigin Origin)
