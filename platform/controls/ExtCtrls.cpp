@@ -25,6 +25,42 @@ String DescribeImage(const TDeviceIndependentImage& Image)
     return "Colour picture, " + size + ", " + std::to_string(header.biBitCount) + " bits per pixel";
 }
 
+[[noreturn]] void InvalidBitmap()
+{
+    throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+}
+
+// The one check between a stored image and the window system: a size the layer describes, a depth
+// the drivers draw, and rows that cover the height.
+TNativeImage NativeImageOf(const TDeviceIndependentImage& Image)
+{
+    const BITMAPINFOHEADER& header = Image.Header;
+    if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||
+        header.biHeight > MaxBitmapSide)
+        InvalidBitmap();
+    if (header.biBitCount != 8 && header.biBitCount != 24 && header.biBitCount != 32)
+        InvalidBitmap();
+    const std::size_t stride = RowStride(header.biWidth, header.biBitCount);
+    const auto rows = static_cast<std::size_t>(header.biHeight);
+    if (Image.Bits.size() / stride < rows)
+        InvalidBitmap();
+
+    TNativeImage image;
+    image.Width = header.biWidth;
+    image.Height = header.biHeight;
+    image.BitCount = header.biBitCount;
+    image.Stride = stride;
+    image.Rows = std::span<const std::uint8_t>(Image.Bits.data(), stride * rows);
+    if (header.biBitCount == 8) {
+        const std::size_t defined = std::min(Image.ColorTable.size(), image.Palette.size());
+        for (std::size_t i = 0; i < defined; ++i) {
+            const RGBQUAD& entry = Image.ColorTable[i];
+            image.Palette[i] = {entry.rgbRed, entry.rgbGreen, entry.rgbBlue};
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 TImage::TImage(TComponent* AOwner) : TControl(AOwner), FPicture(std::make_unique<TPicture>())
@@ -44,7 +80,7 @@ void TImage::Paint(TNativeCanvas& Canvas, const TNativeRect& Clip)
     if (bitmap == nullptr || bitmap->Empty())
         return;
     if (const TDeviceIndependentImage* image = bitmap->DeviceIndependentImage())
-        Canvas.DrawImage(Left(), Top(), *image, Clip);
+        Canvas.DrawImage(Left(), Top(), NativeImageOf(*image), Clip);
 }
 
 String TImage::AccessibleDescription() const

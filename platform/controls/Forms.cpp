@@ -1,7 +1,8 @@
 #include "Forms.hpp"
 
+#include "Icon.hpp"
+
 #include <exception>
-#include <new>
 
 // TForm and TApplication are one unit of the platform, Forms.hpp, kept in this file and
 // Application.cpp, and they call each other: a form reports its end and its closing to the
@@ -13,6 +14,14 @@
 namespace {
 
 std::function<void()> firstPaintHook;
+
+TNativeIconPixels NativeIconOf(const TIconImage& Icon)
+{
+    static_assert(TIconImage::Side == NativeIconSide);
+    if (Icon.Rgba.size() != TNativeIconPixels::extent)
+        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+    return TNativeIconPixels(Icon.Rgba.data(), TNativeIconPixels::extent);
+}
 
 void RunFirstPaintHook() noexcept
 {
@@ -127,7 +136,7 @@ void TForm::CreateHandle()
         FNative->SetCaption(FCaption);
         FNative->SetFrameBounds(BoundsRect());
         if (icon != nullptr)
-            FNative->SetIcon(*icon);
+            FNative->SetIcon(NativeIconOf(*icon));
         for (int i = 0; i < ControlCount(); ++i)
             if (auto* windowed = dynamic_cast<TWinControl*>(Controls(i)))
                 windowed->CreateHandle();

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
-
-struct TDeviceIndependentImage;
-struct TIconImage;
 
 // The window system as the layer sees it: a few plain types, so that forms and controls compile
 // and work without it (unit tests, fuzzing) and only one corner of the tree knows the toolkit.
@@ -40,6 +40,26 @@ struct TNativeColor
     friend bool operator==(const TNativeColor&, const TNativeColor&) = default;
 };
 
+// A picture as the layer hands it over, checked once there, so a driver draws it as it is: Height
+// rows of Stride bytes, bottom row first, each padded to whole 32-bit words; 8 bits per pixel
+// (an index into Palette), 24 (blue, green, red) or 32 (blue, green, red, unused). For 8 bits
+// per pixel all 256 palette entries are given: those the picture does not define are black.
+struct TNativeImage
+{
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 0;
+    std::size_t Stride = 0;
+    std::span<const std::uint8_t> Rows;
+    std::array<TNativeColor, 256> Palette{};
+};
+
+// The window's icon: NativeIconSide x NativeIconSide pixels, top row first, four bytes each (red,
+// green, blue, alpha); alpha is 0 where the background shows through.
+inline constexpr int NativeIconSide = 32;
+using TNativeIconPixels =
+    std::span<const std::uint8_t, std::size_t{NativeIconSide} * NativeIconSide * 4>;
+
 // A font as the stored forms describe it. Height follows the platform: negative is the character
 // height in pixels without internal leading, positive the whole cell height, zero the default.
 struct TNativeFont
@@ -57,10 +77,8 @@ class TNativeCanvas
 {
 public:
     virtual void FillRect(const TNativeRect& Rect, TNativeColor Color) = 0;
-    // Natural size, top-left corner at (X, Y), nothing outside Clip. Raises EInvalidGraphic
-    // when the image does not describe itself consistently.
-    virtual void DrawImage(int X, int Y, const TDeviceIndependentImage& Image,
-                           const TNativeRect& Clip) = 0;
+    // Natural size, top-left corner at (X, Y), nothing outside Clip.
+    virtual void DrawImage(int X, int Y, const TNativeImage& Image, const TNativeRect& Clip) = 0;
 
 protected:
     ~TNativeCanvas() = default;
@@ -133,7 +151,7 @@ public:
     // manager's frame is measured once it is known, so the frame itself lands there.
     virtual void SetFrameBounds(const TNativeRect& Frame) = 0;
     virtual void SetCaption(const std::string& Caption) = 0;
-    virtual void SetIcon(const TIconImage& Icon) = 0;
+    virtual void SetIcon(TNativeIconPixels Rgba) = 0;
     virtual void Show(TNativeShowState State) = 0;
     virtual void Hide() = 0;
     // In client coordinates: Invalidate schedules, Repaint paints before it returns.

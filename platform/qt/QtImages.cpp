@@ -1,18 +1,13 @@
 #include "QtImages.hpp"
 
-#include "BitmapFileLayout.hpp"
-#include "Icon.hpp"
+#include "SysUtils.hpp"
 
 #include <QList>
 #include <QPixmap>
+#include <cstdint>
 #include <cstring>
 
 namespace {
-
-[[noreturn]] void InvalidBitmap()
-{
-    throw EInvalidGraphic(String(Messages::SInvalidBitmap));
-}
 
 QImage NewImage(int width, int height, QImage::Format format)
 {
@@ -24,64 +19,49 @@ QImage NewImage(int width, int height, QImage::Format format)
 
 } // namespace
 
-QImage ImageFromDib(const TDeviceIndependentImage& Dib)
+QImage ImageFromNative(const TNativeImage& Image)
 {
-    const BITMAPINFOHEADER& header = Dib.Header;
-    const int width = header.biWidth;
-    const int height = header.biHeight;
-    if (width <= 0 || width > MaxBitmapSide || height <= 0 || height > MaxBitmapSide)
-        InvalidBitmap();
-    const std::size_t stride = RowStride(width, header.biBitCount);
-    if (Dib.Bits.size() / stride < static_cast<std::size_t>(height))
-        InvalidBitmap();
+    const int width = Image.Width;
+    const int height = Image.Height;
     // Stored rows run bottom to top.
     const auto storedRow = [&](int y) {
-        return Dib.Bits.data() + static_cast<std::size_t>(height - 1 - y) * stride;
+        return Image.Rows.data() + static_cast<std::size_t>(height - 1 - y) * Image.Stride;
     };
     const auto columns = static_cast<std::size_t>(width);
 
-    switch (header.biBitCount) {
-    case 8: {
+    if (Image.BitCount == 8) {
         QImage image = NewImage(width, height, QImage::Format_Indexed8);
-        QList<QRgb> table(256, qRgb(0, 0, 0));
-        for (std::size_t i = 0; i < Dib.ColorTable.size() && i < 256; ++i) {
-            const RGBQUAD& entry = Dib.ColorTable[i];
-            table[static_cast<qsizetype>(i)] = qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
-        }
+        QList<QRgb> table;
+        table.reserve(static_cast<qsizetype>(Image.Palette.size()));
+        for (const TNativeColor& entry : Image.Palette)
+            table.append(qRgb(entry.Red, entry.Green, entry.Blue));
         image.setColorTable(table);
         for (int y = 0; y < height; ++y)
             std::memcpy(image.scanLine(y), storedRow(y), columns);
         return image;
     }
-    case 24: {
+    if (Image.BitCount == 24) {
         QImage image = NewImage(width, height, QImage::Format_BGR888);
         for (int y = 0; y < height; ++y)
             std::memcpy(image.scanLine(y), storedRow(y), columns * 3);
         return image;
     }
-    case 32: {
-        QImage image = NewImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const BYTE* source = storedRow(y);
-            auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (std::size_t x = 0; x < columns; ++x, source += 4)
-                target[x] = qRgb(source[2], source[1], source[0]);
-        }
-        return image;
+    QImage image = NewImage(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = storedRow(y);
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (std::size_t x = 0; x < columns; ++x, source += 4)
+            target[x] = qRgb(source[2], source[1], source[0]);
     }
-    default:
-        InvalidBitmap();
-    }
+    return image;
 }
 
-QIcon IconFromImage(const TIconImage& Icon)
+QIcon IconFromNative(TNativeIconPixels Rgba)
 {
-    constexpr int side = TIconImage::Side;
-    if (Icon.Rgba.size() != std::size_t{side} * side * 4)
-        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+    constexpr int side = NativeIconSide;
     QImage image = NewImage(side, side, QImage::Format_RGBA8888);
     for (int y = 0; y < side; ++y)
-        std::memcpy(image.scanLine(y), Icon.Rgba.data() + static_cast<std::size_t>(y) * side * 4,
+        std::memcpy(image.scanLine(y), Rgba.data() + static_cast<std::size_t>(y) * side * 4,
                     std::size_t{side} * 4);
     return QIcon(QPixmap::fromImage(image));
 }

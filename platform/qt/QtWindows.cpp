@@ -1,9 +1,9 @@
 #include "QtWindows.hpp"
 
-#include "Icon.hpp"
 #include "QtAccessibility.hpp"
 #include "QtFonts.hpp"
 #include "QtImages.hpp"
+#include "SysUtils.hpp"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -38,10 +38,9 @@ public:
         FPainter.fillRect(ToQRect(Rect), QColor(Color.Red, Color.Green, Color.Blue));
     }
 
-    void DrawImage(int X, int Y, const TDeviceIndependentImage& Image,
-                   const TNativeRect& Clip) override
+    void DrawImage(int X, int Y, const TNativeImage& Image, const TNativeRect& Clip) override
     {
-        const QImage image = ImageFromDib(Image);
+        const QImage image = ImageFromNative(Image);
         FPainter.save();
         FPainter.setClipRect(ToQRect(Clip), Qt::IntersectClip);
         FPainter.drawImage(QPoint(X, Y), image);
@@ -210,7 +209,7 @@ public:
     {
         FWidget->setWindowTitle(QString::fromUtf8(Caption));
     }
-    void SetIcon(const TIconImage& Icon) override { FWidget->setWindowIcon(IconFromImage(Icon)); }
+    void SetIcon(TNativeIconPixels Rgba) override { FWidget->setWindowIcon(IconFromNative(Rgba)); }
     void Show(TNativeShowState State) override
     {
         switch (State) {

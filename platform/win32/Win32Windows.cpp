@@ -59,34 +59,33 @@ public:
         ::FillRect(FDC, &rect, brush.get());
     }
 
-    void DrawImage(int X, int Y, const TDeviceIndependentImage& Image,
-                   const TNativeRect& Clip) override
+    void DrawImage(int X, int Y, const TNativeImage& Image, const TNativeRect& Clip) override
     {
-        std::array<std::uint8_t, 256 * 4> table{};
-        const TDibPixels pixels = DibPixelsOf(Image, table);
-
         struct
         {
             BITMAPINFOHEADER Header;
             RGBQUAD Colors[256];
         } info{};
         info.Header.biSize = sizeof(BITMAPINFOHEADER);
-        info.Header.biWidth = pixels.Width;
-        info.Header.biHeight = pixels.Height; // positive: rows bottom first, as stored
+        info.Header.biWidth = Image.Width;
+        info.Header.biHeight = Image.Height; // positive: rows bottom first, as given
         info.Header.biPlanes = 1;
-        info.Header.biBitCount = static_cast<WORD>(pixels.BitCount);
+        info.Header.biBitCount = static_cast<WORD>(Image.BitCount);
         info.Header.biCompression = BI_RGB;
-        if (!pixels.ColorTable.empty()) {
+        if (Image.BitCount == 8) {
             info.Header.biClrUsed = 256;
-            std::memcpy(info.Colors, pixels.ColorTable.data(), sizeof(info.Colors));
+            for (std::size_t i = 0; i < Image.Palette.size(); ++i)
+                info.Colors[i] = {Image.Palette[i].Blue, Image.Palette[i].Green,
+                                  Image.Palette[i].Red, 0};
         }
 
         const TSavedDC saved(FDC);
         const RECT clip = ToRECT(Clip);
         ::IntersectClipRect(FDC, clip.left, clip.top, clip.right, clip.bottom);
-        ::SetDIBitsToDevice(FDC, X, Y, static_cast<DWORD>(pixels.Width),
-                            static_cast<DWORD>(pixels.Height), 0, 0, 0,
-                            static_cast<UINT>(pixels.Height), pixels.Bits.data(),
+        // The window system pads rows to whole 32-bit words, as Image.Stride does.
+        ::SetDIBitsToDevice(FDC, X, Y, static_cast<DWORD>(Image.Width),
+                            static_cast<DWORD>(Image.Height), 0, 0, 0,
+                            static_cast<UINT>(Image.Height), Image.Rows.data(),
                             reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
     }
 
@@ -96,9 +95,9 @@ private:
 
 // A GDI icon from the layer's 32 x 32 RGBA pixels: colour with alpha, and the mask that
 // systems without alpha use (a set bit lets the background through).
-TIconHandle IconFromRgba(std::span<const std::uint8_t> Rgba)
+TIconHandle IconFromRgba(TNativeIconPixels Rgba)
 {
-    constexpr int side = IconSide;
+    constexpr int side = NativeIconSide;
     std::vector<std::uint8_t> bgra(Rgba.size());
     std::array<std::uint8_t, side * side / 8> mask{};
     for (std::size_t i = 0; i < std::size_t{side} * side; ++i) {
@@ -249,9 +248,9 @@ public:
             RaiseLastWin32Error();
     }
 
-    void SetIcon(const TIconImage& Icon) override
+    void SetIcon(TNativeIconPixels Rgba) override
     {
-        TIconHandle icon = IconFromRgba(IconRgbaOf(Icon));
+        TIconHandle icon = IconFromRgba(Rgba);
         ::SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.get()));
         ::SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
         FIcon = std::move(icon);
