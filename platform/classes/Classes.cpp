@@ -1,15 +1,10 @@
 #include "Classes.hpp"
 
 #include <algorithm>
-#include <new>
 
 void* TObject::operator new(std::size_t Size)
 {
-    try {
-        return ::operator new(Size);
-    } catch (const std::bad_alloc&) {
-        OutOfMemoryError();
-    }
+    return LayerRequest([Size] { return ::operator new(Size); });
 }
 
 void TObject::operator delete(void* Memory) noexcept

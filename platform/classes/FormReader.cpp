@@ -94,7 +94,7 @@ private:
         const auto length = ReadLittleEndian<std::uint32_t>();
         if (static_cast<std::uint64_t>(FStream.Remaining()) < length)
             throw EReadError(String(Messages::SReadError));
-        std::vector<std::uint8_t> bytes(length);
+        auto bytes = LayerRequest([length] { return std::vector<std::uint8_t>(length); });
         FStream.ReadBuffer(bytes.data(), bytes.size());
         return bytes;
     }

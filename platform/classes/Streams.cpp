@@ -28,7 +28,8 @@ void TStream::WriteBuffer(const void* Buffer, std::size_t Count)
 }
 
 TMemoryStream::TMemoryStream(std::span<const std::uint8_t> Bytes)
-    : FBytes(Bytes.begin(), Bytes.end())
+    : FBytes(
+          LayerRequest([Bytes] { return std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()); }))
 {
 }
 
@@ -51,7 +52,7 @@ std::size_t TMemoryStream::Write(const void* Buffer, std::size_t Count)
     if (Count == 0)
         return 0;
     if (FPosition + Count > FBytes.size())
-        FBytes.resize(FPosition + Count);
+        LayerRequest([&] { FBytes.resize(FPosition + Count); });
     std::memcpy(FBytes.data() + FPosition, Buffer, Count);
     FPosition += Count;
     return Count;

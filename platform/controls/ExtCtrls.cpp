@@ -1,14 +1,15 @@
 #include "ExtCtrls.hpp"
 
-#include "BitmapFileLayout.hpp"
+#include "DeviceIndependentImage.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
 // A colour table whose every entry has equal red, green and blue: what a gray-level picture
 // carries, whatever the number of shades.
-bool IsGrayTable(const std::vector<RGBQUAD>& Table)
+bool IsGrayTable(std::span<const RGBQUAD> Table)
 {
     return !Table.empty() && std::all_of(Table.begin(), Table.end(), [](const RGBQUAD& Entry) {
         return Entry.rgbRed == Entry.rgbGreen && Entry.rgbGreen == Entry.rgbBlue;

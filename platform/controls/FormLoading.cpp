@@ -5,8 +5,6 @@
 #include "ResourceStream.hpp"
 #include "Resources.hpp"
 
-#include <new>
-
 namespace {
 
 // Controls read from a description sit on the window control they were stored in.
@@ -30,7 +28,7 @@ const TClassInfo& TForm::ClassInfo() const
 }
 
 void TForm::AfterConstruction()
-try {
+{
     const TClassInfo& info = ClassInfo();
     if (&info == &ClassInfoOf<TForm>())
         return; // a plain form has no stored description of its own
@@ -40,6 +38,4 @@ try {
                     [](const TFont& font) {
                         return Screen != nullptr ? Screen->TextHeight(font, "0") : DesignZeroHeight;
                     });
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }

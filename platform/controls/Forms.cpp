@@ -87,12 +87,10 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 }
 
 void TForm::Show()
-try {
+{
     CreateHandle();
     FNative->Show(FWindowState);
     FVisible = true;
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TForm::Hide()
@@ -131,7 +129,7 @@ void TForm::CreateHandle()
     auto* application = dynamic_cast<TApplication*>(Owner());
     const TIconImage* icon = application != nullptr ? &application->Icon() : nullptr;
 
-    FNative = driver->CreateForm(*this);
+    FNative = LayerRequest([&] { return driver->CreateForm(*this); });
     try {
         FNative->SetCaption(FCaption);
         FNative->SetFrameBounds(BoundsRect());
@@ -183,7 +181,7 @@ void TForm::AccessibleDescriptionChanged(const TControl& Control)
 }
 
 void TForm::PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty)
-try {
+{
     Canvas.FillRect(Dirty, ColorToNative(FColor));
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* control = Controls(i);
@@ -193,8 +191,6 @@ try {
         if (!clip.IsEmpty())
             control->Paint(Canvas, clip);
     }
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TForm::NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcept

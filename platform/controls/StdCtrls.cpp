@@ -32,7 +32,7 @@ void TButton::CreateHandle()
     TNativeForm* container = Parent() != nullptr ? Parent()->NativeContainer() : nullptr;
     if (FNative || container == nullptr)
         return;
-    auto native = container->CreateButton(*this);
+    auto native = LayerRequest([&] { return container->CreateButton(*this); });
     native->SetBounds(BoundsRect());
     native->SetCaption(FCaption);
     if (const TFont* font = Parent()->ControlsFont())

@@ -6,7 +6,6 @@
 #include "Streams.hpp"
 
 #include <array>
-#include <new>
 
 namespace {
 
@@ -84,28 +83,22 @@ void TBitmap::Rebuild(int NewWidth, int NewHeight, WORD BitCount)
 }
 
 void TBitmap::SetWidth(int Value)
-try {
+{
     Rebuild(Value, Height(), FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::SetHeight(int Value)
-try {
+{
     Rebuild(Width(), Value, FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Value)
-try {
+{
     Rebuild(Width(), Height(), BitCountOf(Value));
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::SetPalette(HPALETTE Value)
-try {
+{
     std::array<PALETTEENTRY, MaxPaletteEntries> entries{};
     const UINT count = GetPaletteEntries(Value, 0, 0, nullptr);
     if (count == 0 || GetPaletteEntries(Value, 0, count, entries.data()) != count)
@@ -131,12 +124,10 @@ try {
 
     FImage->SetPalette(TPaletteGuard(Value));
     Changed();
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 BYTE* TBitmap::ScanLine(int Row)
-try {
+{
     if (!FImage || Row < 0 || Row >= FImage->Height())
         throw EInvalidGraphicOperation(String(Messages::SScanLine));
     if (FImage.use_count() > 1)
@@ -145,12 +136,10 @@ try {
     const std::size_t stride = RowStride(dib.Header.biWidth, dib.Header.biBitCount);
     const std::size_t storedRow = static_cast<std::size_t>(FImage->Height() - 1 - Row);
     return FImage->Dib.Bits.data() + storedRow * stride;
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::Assign(TPersistent* Source)
-try {
+{
     auto* bitmap = dynamic_cast<TBitmap*>(Source);
     if (bitmap == nullptr) {
         TGraphic::Assign(Source);
@@ -158,28 +147,22 @@ try {
     }
     FImage = bitmap->FImage;
     Changed();
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::LoadFromStream(TStream& Stream)
-try {
-    FImage = std::make_shared<TBitmapImage>(ReadBitmapFile(Stream));
+{
+    FImage = TBitmapImage::Share(ReadBitmapFile(Stream));
     Changed();
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::SaveToStream(TStream& Stream) const
-try {
+{
     if (FImage)
         WriteBitmapFile(Stream, FImage->Dib);
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TBitmap::ReadData(TStream& Stream)
-try {
+{
     std::array<BYTE, 4> sizeBytes{};
     Stream.ReadBuffer(sizeBytes.data(), sizeBytes.size());
     const auto size = FromLittleEndian<DWORD>(sizeBytes);
@@ -192,12 +175,10 @@ try {
     // payload it came in.
     if (static_cast<std::uint64_t>(Stream.Remaining()) < size)
         throw EReadError(String(Messages::SReadError));
-    std::vector<std::uint8_t> file(size);
+    auto file = LayerRequest([size] { return std::vector<std::uint8_t>(size); });
     Stream.ReadBuffer(file.data(), file.size());
     TMemoryStream bounded(std::move(file));
     LoadFromStream(bounded);
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 bool TBitmap::SharesImageWith(const TBitmap& Other) const noexcept

@@ -34,13 +34,20 @@ std::shared_ptr<TBitmapImage> TBitmapImage::Create(int Width, int Height, WORD B
     dib.Header.biCompression = BI_RGB;
     dib.Header.biSizeImage = static_cast<DWORD>(pixelBytes);
     dib.Bits.assign(pixelBytes, 0);
-    return std::make_shared<TBitmapImage>(std::move(dib));
+    return Share(std::move(dib));
+}
+
+std::shared_ptr<TBitmapImage> TBitmapImage::Share(TDeviceIndependentImage Dib,
+                                                  TPaletteGuard Palette)
+{
+    return std::allocate_shared<TBitmapImage>(TLayerAllocator<TBitmapImage>(), std::move(Dib),
+                                              std::move(Palette));
 }
 
 std::shared_ptr<TBitmapImage> TBitmapImage::Clone() const
 {
     TPaletteGuard palette(FPalette != nullptr ? CopyPalette(FPalette.get()) : nullptr);
-    return std::make_shared<TBitmapImage>(Dib, std::move(palette));
+    return Share(Dib, std::move(palette));
 }
 
 HPALETTE CopyPalette(HPALETTE Palette)

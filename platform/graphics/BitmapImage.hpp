@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BitmapFileLayout.hpp"
+#include "DeviceIndependentImage.hpp"
 #include "Windows.hpp"
 
 #include <cstddef>
@@ -19,6 +19,9 @@ public:
     // A fresh, zero-filled image of the given shape, or "Bitmap image is not valid" when the
     // layer cannot describe it.
     static std::shared_ptr<TBitmapImage> Create(int Width, int Height, WORD BitCount);
+    // Dib becomes the image's own, with Palette (which it deletes when it fails).
+    static std::shared_ptr<TBitmapImage> Share(TDeviceIndependentImage Dib,
+                                               TPaletteGuard Palette = nullptr);
     // An independent copy, palette included, for copy on write.
     std::shared_ptr<TBitmapImage> Clone() const;
 

@@ -4,25 +4,22 @@
 #include "Streams.hpp"
 
 #include <array>
-#include <new>
 
 TPicture::TPicture() = default;
 
 TPicture::~TPicture() = default;
 
 TBitmap* TPicture::Bitmap()
-try {
+{
     if (auto* bitmap = dynamic_cast<TBitmap*>(FGraphic.get()))
         return bitmap;
     Install(std::make_unique<TBitmap>());
     Changed();
     return static_cast<TBitmap*>(FGraphic.get());
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TPicture::Assign(TPersistent* Source)
-try {
+{
     auto* bitmap = dynamic_cast<TBitmap*>(Source);
     if (bitmap == nullptr) {
         TPersistent::Assign(Source);
@@ -32,20 +29,16 @@ try {
     copy->Assign(bitmap);
     Install(std::move(copy));
     Changed();
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TPicture::SaveToFile(const String& FileName) const
-try {
+{
     if (FGraphic)
         FGraphic->SaveToFile(FileName);
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TPicture::ReadData(TStream& Stream)
-try {
+{
     BYTE nameLength = 0;
     Stream.ReadBuffer(&nameLength, 1);
     std::array<char, 255> name{};
@@ -58,8 +51,6 @@ try {
     bitmap->ReadData(Stream);
     Install(std::move(bitmap));
     Changed();
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 void TPicture::Install(std::unique_ptr<TGraphic> Graphic)

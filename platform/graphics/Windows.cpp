@@ -1,15 +1,20 @@
 #include "Windows.hpp"
 
 #include <cstdint>
-#include <new>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct PaletteTable
 {
-    std::unordered_map<std::uintptr_t, std::vector<PALETTEENTRY>> Live;
+    using TEntries = TLayerVector<PALETTEENTRY>;
+    std::unordered_map<std::uintptr_t, TEntries, std::hash<std::uintptr_t>,
+                       std::equal_to<std::uintptr_t>,
+                       TLayerAllocator<std::pair<const std::uintptr_t, TEntries>>>
+        Live;
     std::uintptr_t NextHandle = 0x1000;
 };
 
@@ -19,14 +24,14 @@ PaletteTable& Palettes()
     return table;
 }
 
-std::vector<PALETTEENTRY>* Find(const void* handle)
+PaletteTable::TEntries* Find(const void* handle)
 {
     auto& live = Palettes().Live;
     const auto found = live.find(reinterpret_cast<std::uintptr_t>(handle));
     return found == live.end() ? nullptr : &found->second;
 }
 
-bool RangeFits(const std::vector<PALETTEENTRY>& entries, UINT start, UINT count)
+bool RangeFits(const PaletteTable::TEntries& entries, UINT start, UINT count)
 {
     return start < entries.size() && count <= entries.size() - start;
 }
@@ -34,23 +39,21 @@ bool RangeFits(const std::vector<PALETTEENTRY>& entries, UINT start, UINT count)
 } // namespace
 
 HPALETTE CreatePalette(const LOGPALETTE* Description)
-try {
+{
     if (Description == nullptr || Description->palVersion != PaletteVersion ||
         Description->palNumEntries == 0 || Description->palNumEntries > MaxPaletteEntries)
         return nullptr;
     PaletteTable& table = Palettes();
     const std::uintptr_t handle = table.NextHandle++;
     table.Live.emplace(
-        handle, std::vector<PALETTEENTRY>(Description->palPalEntry,
-                                          Description->palPalEntry + Description->palNumEntries));
+        handle, PaletteTable::TEntries(Description->palPalEntry,
+                                       Description->palPalEntry + Description->palNumEntries));
     return reinterpret_cast<HPALETTE>(handle);
-} catch (const std::bad_alloc&) {
-    OutOfMemoryError();
 }
 
 UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEENTRY* Entries)
 {
-    std::vector<PALETTEENTRY>* entries = Find(Palette);
+    PaletteTable::TEntries* entries = Find(Palette);
     if (entries == nullptr || Entries == nullptr || !RangeFits(*entries, Start, Count))
         return 0;
     std::copy(Entries, Entries + Count, entries->begin() + Start);
@@ -59,7 +62,7 @@ UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEEN
 
 UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, PALETTEENTRY* Entries)
 {
-    const std::vector<PALETTEENTRY>* entries = Find(Palette);
+    const PaletteTable::TEntries* entries = Find(Palette);
     if (entries == nullptr)
         return 0;
     if (Entries == nullptr)

@@ -5,9 +5,12 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -92,6 +95,44 @@ std::string Format(std::string_view Pattern, std::initializer_list<FormatArgumen
 // which the error box shows for what it is. Only what the application allocates itself
 // (AllocMem's scratch buffer among it) fails as std::bad_alloc.
 [[noreturn]] void OutOfMemoryError();
+
+// Makes one request of the layer for memory; a refusal becomes OutOfMemoryError. The layer asks
+// through here wherever it allocates (TObject::operator new, TLayerAllocator, the byte buffers its
+// streams hand out), so that no method of the layer has to translate std::bad_alloc itself.
+template <typename TRequest> decltype(auto) LayerRequest(TRequest&& Request)
+{
+    try {
+        return std::forward<TRequest>(Request)();
+    } catch (const std::bad_alloc&) {
+        OutOfMemoryError();
+    }
+}
+
+// For the layer's containers: the heap's memory, refused as EOutOfMemory.
+template <typename T> class TLayerAllocator
+{
+public:
+    using value_type = T;
+
+    TLayerAllocator() noexcept = default;
+    template <typename U> TLayerAllocator(const TLayerAllocator<U>& /*Other*/) noexcept {}
+
+    T* allocate(std::size_t Count)
+    {
+        return LayerRequest([Count] { return std::allocator<T>().allocate(Count); });
+    }
+    void deallocate(T* Memory, std::size_t Count) noexcept
+    {
+        std::allocator<T>().deallocate(Memory, Count);
+    }
+
+    template <typename U> bool operator==(const TLayerAllocator<U>& /*Other*/) const noexcept
+    {
+        return true;
+    }
+};
+
+template <typename T> using TLayerVector = std::vector<T, TLayerAllocator<T>>;
 
 // The code the platform reports for a thrown object that is not an Exception.
 inline constexpr long long ExternalExceptionCode = 0xEEFFACE;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // The Windows BMP layout, field names as the format defines them. These are logical records:
 // the reader and writer move each field explicitly in little-endian order, so the in-memory
@@ -50,22 +49,8 @@ inline constexpr std::size_t FileHeaderSize = 14;
 inline constexpr std::size_t InfoHeaderSize = 40;
 inline constexpr std::size_t ColorTableEntrySize = 4;
 
-// The largest image the layer will describe: generous for a desktop picture, small enough that
-// no header can make it allocate absurd amounts of memory.
-inline constexpr std::int32_t MaxBitmapSide = 32768;
-inline constexpr std::size_t MaxPixelArrayBytes = std::size_t{1} << 28;
-
 // Stored rows are padded to whole 32-bit words.
 constexpr std::size_t RowStride(std::int32_t width, std::uint16_t bitCount)
 {
     return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
 }
-
-// A device-independent image as the files carry it: the info header, the colour table and the
-// pixel rows, bottom row first.
-struct TDeviceIndependentImage
-{
-    BITMAPINFOHEADER Header;
-    std::vector<RGBQUAD> ColorTable;
-    std::vector<std::uint8_t> Bits;
-};

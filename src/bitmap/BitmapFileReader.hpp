@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BitmapFileLayout.hpp"
+#include "DeviceIndependentImage.hpp"
 
 class TStream;
 

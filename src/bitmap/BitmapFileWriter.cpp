@@ -36,7 +36,7 @@ void WriteBitmapFile(TStream& Stream, const TDeviceIndependentImage& Image)
         .Put(colorCount)                         // biClrUsed
         .Put(DWORD{0});                          // biClrImportant
 
-    std::vector<BYTE> colorTable;
+    TLayerVector<BYTE> colorTable;
     colorTable.reserve(ColorTableEntrySize * colorCount);
     for (const RGBQUAD& entry : Image.ColorTable)
         colorTable.insert(colorTable.end(), {entry.rgbBlue, entry.rgbGreen, entry.rgbRed, 0});
