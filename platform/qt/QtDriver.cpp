@@ -3,6 +3,7 @@
 #include "NativeDriver.hpp"
 #include "QtAccessibility.hpp"
 #include "QtFonts.hpp"
+#include "QtMessages.hpp"
 #include "QtWindows.hpp"
 
 #include <QApplication>
@@ -15,11 +16,8 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -114,71 +112,11 @@ private:
     QEventLoop* FLoop = nullptr;
 };
 
-// What the message handler needs; set before QApplication exists and kept until it is gone.
-struct TMessageState
-{
-    std::string ProgramName = "graylevel";
-    bool Starting = false;
-    std::vector<std::string> HeldBack;
-    QtMessageHandler Previous = nullptr;
-};
-TMessageState messageState;
-
 std::string BaseName(const char* path)
 {
     const std::string text = path != nullptr ? path : "";
     const auto slash = text.rfind('/');
     return slash == std::string::npos ? text : text.substr(slash + 1);
-}
-
-[[noreturn]] void EndWithLine(const std::string& text)
-{
-    const std::string line = messageState.ProgramName + ": " + text + "\n";
-    // Nothing of Qt or the C library's buffered streams may run any more: the window system
-    // is gone, and a normal exit would tear down windows that need it.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    ::_exit(NoDisplayExitCode);
-}
-
-std::string NoDisplayText()
-{
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM");
-        platform != nullptr && *platform != '\0' && std::string(platform) != "xcb")
-        return std::string("cannot start the window system \"") + platform + "\"";
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        if (const char* wayland = std::getenv("WAYLAND_DISPLAY");
-            wayland != nullptr && *wayland != '\0')
-            return std::string("cannot connect to the Wayland display \"") + wayland +
-                   "\", and DISPLAY is not set";
-        return "cannot open a display: DISPLAY is not set";
-    }
-    return std::string("cannot open the display \"") + display + "\"";
-}
-
-void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        if (message.startsWith(QLatin1String("The Wayland connection broke")))
-            EndWithLine("lost the connection to the display");
-        if (messageState.Starting)
-            EndWithLine(NoDisplayText());
-        EndWithLine("the window system failed: " +
-                    message.section(QLatin1Char('\n'), 0, 0).toStdString());
-    }
-    // Qt reports a broken X connection as a warning and then calls exit(), which would run
-    // the program's teardown against a display that is no longer there. A compositor that
-    // went away is the same loss for the user, whatever Qt's wording around it.
-    if (message.startsWith(QLatin1String("The X11 connection broke")) ||
-        message.startsWith(QLatin1String("The Wayland connection broke")))
-        EndWithLine("lost the connection to the display");
-    // Warnings from a start that then fails would bury the one line that explains it.
-    if (messageState.Starting) {
-        messageState.HeldBack.push_back(qFormatLogMessage(type, context, message).toStdString());
-        return;
-    }
-    if (messageState.Previous != nullptr)
-        messageState.Previous(type, context, message);
 }
 
 // Forms are laid out once, at load, from the screen's logical density; Qt must not scale
@@ -218,14 +156,11 @@ TQtSession::TQtSession(int argc, const char* const* argv)
     SwitchOffQtScaling();
     PreferX11WhereThereIsADisplay();
     if (!FProgramPath.empty())
-        messageState.ProgramName = BaseName(FProgramPath.c_str());
-    messageState.Previous = qInstallMessageHandler(HandleQtMessage);
-    messageState.Starting = true;
+        SetQtMessageProgramName(BaseName(FProgramPath.c_str()));
+    InstallQtMessageHandler();
+    BeginQtStart();
     FApplication = std::make_unique<QApplication>(FQtArgc, FQtArgv);
-    messageState.Starting = false;
-    for (const std::string& held : messageState.HeldBack)
-        std::fprintf(stderr, "%s\n", held.c_str());
-    messageState.HeldBack.clear();
+    EndQtStart();
 
     // The application ends when its main form closes, not when Qt runs out of windows.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -240,5 +175,5 @@ TQtSession::~TQtSession()
     FDriver.reset();
     FAccessibility.reset();
     FApplication.reset();
-    qInstallMessageHandler(messageState.Previous);
+    RemoveQtMessageHandler();
 }
