@@ -5,8 +5,10 @@ application (AT-SPI buses take no other).
 
     atspi_probe.py tree APP              the application's accessible tree
     atspi_probe.py press APP NAME        does the "press" action of the object named NAME, then
-                                         prints the description changes announced (waits up
-                                         to 5 s for the first, then half a second for more)
+                                         prints the description changes announced: it waits
+                                         for the first (up to 15 s), then for the application
+                                         to answer a call, which it does only after every
+                                         announcement it made before
 """
 
 import json
@@ -15,7 +17,8 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-WATCH_SECONDS = 5
+# As long as the end-to-end tests wait for anything (x11session.DEADLINE_SECONDS).
+DEADLINE_SECONDS = 15
 
 
 def application(name):
@@ -81,18 +84,41 @@ def press(app_name, name):
         raise SystemExit(f"{name!r} has no press action, only {names}")
 
     announced = []
+    timed_out = []
+
+    def after_the_last():
+        # The application announces all that a press changed in one go, and answers this call
+        # only after that; the bus keeps one sender's messages in order. While it waits for
+        # the answer, libatspi hands the messages that came before it to the listeners, or
+        # queues them for an idle call of this same priority, ahead of stop. (A lower priority
+        # would never come: libatspi keeps an idle call of its own ready.)
+        extents(target)
+        GLib.idle_add(stop)
+        return False
+
+    def stop():
+        pyatspi.Registry.stop()
+        return False
 
     def on_description(event):
         if not announced:
-            GLib.timeout_add(500, pyatspi.Registry.stop)
+            GLib.idle_add(after_the_last)
         announced.append({"name": event.source.name, "description": event.source.description})
+
+    def deadline():
+        timed_out.append(True)
+        pyatspi.Registry.stop()
+        return False
 
     pyatspi.Registry.registerEventListener(on_description,
                                            "object:property-change:accessible-description")
-    GLib.timeout_add(WATCH_SECONDS * 1000, pyatspi.Registry.stop)
+    GLib.timeout_add(DEADLINE_SECONDS * 1000, deadline)
     if not action.doAction(names.index("press")):
         raise SystemExit(f"the press action of {name!r} reported failure")
     pyatspi.Registry.start()
+    if timed_out and not announced:
+        raise SystemExit(f"gave up after {DEADLINE_SECONDS} s waiting for a description change "
+                         f"after pressing {name!r}; saw none")
     return announced
 
 

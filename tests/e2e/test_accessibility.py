@@ -179,9 +179,10 @@ class AccessibilityTest(SessionTestCase):
         self.assertEqual(labels, [f"Cannot create file {RESULT_FILE}."])
         self.assertEqual(self.result.read_bytes(), old_content)
 
-        wait_for(lambda: self.session.active_window() == box, "the error box to take the focus")
+        self.wait_until_active(self.session, box, "the error box to take the focus")
         self.session.key("Return")
-        wait_for(lambda: not self.session.visible_windows(APPLICATION), "the error box to close")
+        wait_for(lambda: not self.session.visible_windows(APPLICATION), "the error box to close",
+                 seen=self.session.describe_windows)
         self.assertIsNone(process.poll(), "the program ended with the error box")
 
 

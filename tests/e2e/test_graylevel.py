@@ -15,7 +15,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, tools_missing, wait_for
+from x11session import (DEADLINE_SECONDS, Rect, XSession, describe_process, stop_process,
+                        tools_missing, wait_for)
 
 SOURCE_PICTURE = Path(__file__).resolve().parents[2] / "resources" / "flower-100x100.bmp"
 RESULT_FILE = "Image_Test01.bmp"
@@ -159,13 +160,16 @@ class SessionTestCase(unittest.TestCase):
         """The main window, placed, painted and active."""
         try:
             window = session.wait_for_window("Form1")
-        except TimeoutError:
-            process.poll()
+        except TimeoutError as error:
             log = self.program_log.read_text(errors="replace")
-            self.fail(f"no window (program exit code {process.returncode}): {log}")
+            self.fail(f"{error}; {describe_process(process)}; the program said: {log!r}")
         self.assertRegion(session, window, IMAGE1, expected_flower(), "the photograph")
-        wait_for(lambda: session.active_window() == window, "Form1 to become active")
+        self.wait_until_active(session, window, "Form1 to become active")
         return window
+
+    def wait_until_active(self, session, window, what):
+        wait_for(lambda: session.active_window() == window, f"{what} ({window:#x})",
+                 seen=session.describe_windows)
 
     def eventually(self, measure, expected):
         """measure()'s value once it equals expected, or its last value when the deadline
@@ -215,12 +219,13 @@ class SessionTestCase(unittest.TestCase):
                       client.y + BUTTON1.y + BUTTON1.height // 2)
 
     def close_and_expect_exit_code_zero(self, session, window, process):
-        wait_for(lambda: session.active_window() == window, "Form1 to be active before Alt+F4")
+        self.wait_until_active(session, window, "Form1 to be active before Alt+F4")
         session.key("alt+F4")
         try:
             process.wait(DEADLINE_SECONDS)
         except subprocess.TimeoutExpired:
-            self.fail("the program still runs after Alt+F4 on its window")
+            self.fail(f"the program still runs {DEADLINE_SECONDS:.0f} s after Alt+F4 on its "
+                      f"window; {describe_process(process)}; {session.describe_windows()}")
         self.assertEqual(process.returncode, 0, self.program_log.read_text(errors="replace"))
 
 
@@ -282,13 +287,14 @@ class ProgramTest(SessionTestCase):
         box = session.wait_for_window("graylevel")
         self.assertEqual(session.property_text(box, "WM_TRANSIENT_FOR"),
                          f"window id # {window:#x}")
-        wait_for(lambda: session.active_window() == box, "the error box to take the focus")
+        self.wait_until_active(session, box, "the error box to take the focus")
         self.assertEqual(self.result.read_bytes(), old_content)
         self.assertEqual(self.result.stat().st_mtime_ns, old_mtime)
 
         session.key("Return")
-        wait_for(lambda: not session.visible_windows("graylevel"), "the error box to close")
-        wait_for(lambda: session.active_window() == window, "Form1 to become active again")
+        wait_for(lambda: not session.visible_windows("graylevel"), "the error box to close",
+                 seen=session.describe_windows)
+        self.wait_until_active(session, window, "Form1 to become active again")
         self.assertIsNone(process.poll(), "the program ended with the error box")
         self.assertEqual(self.result.read_bytes(), old_content)
 

@@ -13,7 +13,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 import test_graylevel
@@ -23,9 +22,6 @@ from x11session import DEADLINE_SECONDS, stop_process, wait_for
 # The program's one line when its display goes away (platform/qt/QtDriver.cpp), and its exit code.
 LOST_DISPLAY_LINE = "graylevel: lost the connection to the display"
 NO_DISPLAY_EXIT_CODE = 2
-
-# How long a native run must stay up once its window is there.
-STAYS_UP_SECONDS = 2.0
 
 
 class HeadlessWeston:
@@ -106,6 +102,40 @@ class HeadlessWeston:
                 return client
         return None
 
+    def committed_buffer_sizes(self, client, title):
+        """[(width, height)] of each buffer the client attached to the surface of its toplevel
+        with this title and committed, oldest first: what the window showed, at which size."""
+        text = self.log.read_text(errors="replace") if self.log.exists() else ""
+        requests = re.findall(re.escape(f"client {client} rq ") + r"(\w+)@(\d+)\.(\w+)\((.*)\)$",
+                              text, re.MULTILINE)
+        surfaces = {}  # xdg_surface id -> wl_surface id
+        toplevels = {}  # xdg_toplevel id -> wl_surface id
+        buffers = {}  # wl_buffer id -> (width, height), the latest buffer made with that id
+        attached = {}  # wl_surface id -> the size of the buffer attached since the last commit
+        sizes = {}  # wl_surface id -> [sizes committed]
+        titled = set()
+        for interface, number, request, arguments in requests:
+            if request == "get_xdg_surface":
+                made, surface = re.match(r"new id xdg_surface@(\d+), wl_surface@(\d+)",
+                                         arguments).groups()
+                surfaces[made] = surface
+            elif request == "get_toplevel" and number in surfaces:
+                made = re.match(r"new id xdg_toplevel@(\d+)", arguments).group(1)
+                toplevels[made] = surfaces[number]
+            elif interface == "xdg_toplevel" and request == "set_title":
+                if arguments == f'"{title}"' and number in toplevels:
+                    titled.add(toplevels[number])
+            elif request == "create_buffer":
+                made, width, height = re.match(r"new id wl_buffer@(\d+), -?\d+, (\d+), (\d+)",
+                                               arguments).groups()
+                buffers[made] = (int(width), int(height))
+            elif interface == "wl_surface" and request == "attach":
+                buffer = re.match(r"wl_buffer@(\d+)", arguments)
+                attached[number] = buffers.get(buffer.group(1)) if buffer else None
+            elif interface == "wl_surface" and request == "commit" and attached.get(number):
+                sizes.setdefault(number, []).append(attached.pop(number))
+        return [size for surface in titled for size in sizes.get(surface, [])]
+
 
 def tools_missing():
     return [tool for tool in ("weston",) if shutil.which(tool) is None]
@@ -132,7 +162,7 @@ class WaylandTest(SessionTestCase):
             return compositor.client_with_window("Form1")
 
         try:
-            wait_for(shown, "a Wayland window \"Form1\" with a picture")
+            return wait_for(shown, "a Wayland window \"Form1\" with a picture")
         except TimeoutError as error:
             self.fail(f"{error}; toplevels: {compositor.toplevel_titles()}; program said: " +
                       self.program_log.read_text(errors="replace"))
@@ -149,11 +179,28 @@ class WaylandTest(SessionTestCase):
         self.assertEqual(compositor.toplevel_titles(), {}, "a window went to Wayland too")
         self.close_and_expect_exit_code_zero(session, window, process)
 
-    def test_without_an_x_display_it_runs_on_wayland_and_stays_up(self):
+    def test_without_an_x_display_it_runs_on_wayland_at_the_stored_size_and_stays_up(self):
         compositor = self.start_compositor()
         process = self.start_program(compositor)
-        self.wait_for_wayland_window(compositor, process)
-        time.sleep(STAYS_UP_SECONDS)
+        client = self.wait_for_wayland_window(compositor, process)
+        # Wayland gives a window no place, but its size is the program's: the picture it hands
+        # the compositor covers the stored frame, the decorations Qt draws on it included.
+        # Once that picture is committed, the program is in its message loop.
+        expected = (FORM_FRAME.width, FORM_FRAME.height)
+        sizes = []
+
+        def shown_at_the_stored_size():
+            if process.poll() is not None:
+                self.fail(f"the program ended with {process.returncode}: " +
+                          self.program_log.read_text(errors="replace"))
+            sizes[:] = compositor.committed_buffer_sizes(client, "Form1")
+            return sizes and sizes[-1] == expected
+
+        try:
+            wait_for(shown_at_the_stored_size,
+                     f"Form1 to commit a picture of {expected[0]} x {expected[1]}")
+        except TimeoutError as error:
+            self.fail(f"{error}; the sizes it committed: {sizes}")
         self.assertIsNone(process.poll(), self.program_log.read_text(errors="replace"))
 
     def test_the_compositor_going_away_ends_it_with_one_line(self):

@@ -18,17 +18,38 @@ DEADLINE_SECONDS = 15.0
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
 
 
-def wait_for(condition, what, timeout=DEADLINE_SECONDS, interval=0.05):
+def wait_for(condition, what, timeout=DEADLINE_SECONDS, interval=0.05, seen=None):
     """Polls condition() until it returns something truthy and returns that; raises
-    TimeoutError naming what was awaited once the deadline has passed."""
+    TimeoutError naming what was awaited, and what seen() describes (if given), once the
+    deadline has passed."""
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
         if result:
             return result
         if time.monotonic() >= deadline:
-            raise TimeoutError(f"gave up after {timeout:.0f} s waiting for {what}")
+            message = f"gave up after {timeout:.0f} s waiting for {what}"
+            if seen is not None:
+                message += f"; saw {seen()}"
+            raise TimeoutError(message)
         time.sleep(interval)
+
+
+def describe_process(process):
+    """How a process this harness started is doing: its exit code, or the state and the kernel
+    wait of each of its threads (what a process that does not answer is stuck in)."""
+    if process.poll() is not None:
+        return f"the program ended with {process.returncode}"
+    threads = []
+    for task in sorted(Path(f"/proc/{process.pid}/task").glob("*")):
+        try:
+            name = (task / "comm").read_text().strip()
+            state = (task / "stat").read_text().rsplit(")", 1)[1].split()[0]
+            wchan = (task / "wchan").read_text().strip() or "-"
+        except OSError:
+            continue
+        threads.append(f"{name} {state} {wchan}")
+    return "the program runs; threads: " + ", ".join(threads)
 
 
 def stop_process(process, timeout=5.0):
@@ -195,8 +216,25 @@ class XSession:
                            "^" + re.escape(name) + "$", check=False)
         return [int(line) for line in output.split()]
 
+    def named_windows(self):
+        """Every named window on the display as (id, name, mapped), for messages."""
+        tree = self._run("xwininfo", "-root", "-tree", check=False)
+        windows = []
+        for number, name in re.findall(r"^\s*(0x[0-9a-f]+) \"(.*?)\":", tree, re.MULTILINE):
+            info = self._run("xwininfo", "-id", number, check=False)
+            windows.append((number, name, "IsViewable" in info))
+        return windows
+
+    def describe_windows(self):
+        active = self.active_window()
+        names = ", ".join(f"{number} \"{name}\"{'' if mapped else ' (unmapped)'}"
+                          for number, name, mapped in self.named_windows())
+        return (f"active window {hex(active) if active else None}; "
+                f"named windows: {names or 'none'}")
+
     def wait_for_window(self, name):
-        windows = wait_for(lambda: self.visible_windows(name), f'a window "{name}"')
+        windows = wait_for(lambda: self.visible_windows(name), f'a window "{name}"',
+                           seen=self.describe_windows)
         if len(windows) != 1:
             raise AssertionError(f'expected one window "{name}", found {len(windows)}')
         return windows[0]
@@ -255,8 +293,21 @@ class XSession:
         return tuple(int(v) for v in text.split(",")) if text else None
 
     def screenshot(self):
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True,
-                              check=True, timeout=DEADLINE_SECONDS).stdout
+        # xwd walks the window tree to find each window's visual and colormap, and fails with
+        # BadWindow, BadMatch or BadColor when a window goes while it looks, as windows do
+        # while a program starts or closes: the picture is taken again until one walk is clean.
+        failures = []
+
+        def taken():
+            result = subprocess.run(["xwd", "-root", "-silent"], env=self.env(),
+                                    capture_output=True, timeout=DEADLINE_SECONDS)
+            if result.returncode == 0:
+                return result.stdout
+            failures[:] = [result.stderr.decode(errors="replace").strip()]
+            return None
+
+        data = wait_for(taken, "xwd to take a screenshot", interval=0.01,
+                        seen=lambda: f"xwd failing with: {failures[-1] if failures else ''}")
         return Screenshot(data)
 
     def save_png(self, path, rect):
