@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
-  hyperfine util-linux fonts-dejavu-core python3 zlib1g-dev
+  hyperfine util-linux fonts-dejavu-core fonts-urw-base35 python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl

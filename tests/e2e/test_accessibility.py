@@ -17,8 +17,8 @@ import unittest
 from pathlib import Path
 
 import test_graylevel
-from test_graylevel import (BUTTON1, IMAGE1, IMAGE_TEMP, RESULT_FILE, UNPRIVILEGED_ID,
-                            SessionTestCase, expected_result_file)
+from test_graylevel import (RESULT_FILE, UNPRIVILEGED_ID, MeasuredSessionTestCase,
+                            expected_result_file)
 from x11session import DEADLINE_SECONDS, wait_for
 
 PROBE = Path(__file__).resolve().parent / "atspi_probe.py"
@@ -94,7 +94,7 @@ def summary(node):
             [summary(child) for child in node["children"]])
 
 
-class AccessibilityTest(SessionTestCase):
+class AccessibilityTest(MeasuredSessionTestCase):
     def start_with_assistive_technology(self, unprivileged=False):
         self.session = self.start_session()
         prefix, env = self.user_environment(self.session, unprivileged)
@@ -126,12 +126,14 @@ class AccessibilityTest(SessionTestCase):
     def test_the_window_reads_as_a_frame_holding_two_images_and_a_button(self):
         bus, process, window = self.start_with_assistive_technology()
         client = self.session.client_rect(window)
+        controls = self.controls(self.session)
 
         def expected(image_temp):
             return ("frame", "Form1", [client.x, client.y, client.width, client.height], "", [
-                ("image", "Image_temp", on_screen(client, IMAGE_TEMP), image_temp, []),
-                ("image", "Image1", on_screen(client, IMAGE1), COLOUR, []),
-                ("push button", "Button1", on_screen(client, BUTTON1), "", []),
+                ("image", "Image_temp", on_screen(client, controls["Image_temp"]), image_temp,
+                 []),
+                ("image", "Image1", on_screen(client, controls["Image1"]), COLOUR, []),
+                ("push button", "Button1", on_screen(client, controls["Button1"]), "", []),
             ])
 
         before = self.frame(bus)

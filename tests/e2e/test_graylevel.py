@@ -15,21 +15,33 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import form_layout
 from x11session import (DEADLINE_SECONDS, Rect, XSession, describe_process, stop_process,
                         tools_missing, wait_for)
 
 SOURCE_PICTURE = Path(__file__).resolve().parents[2] / "resources" / "flower-100x100.bmp"
 RESULT_FILE = "Image_Test01.bmp"
 
-# The stored form: the frame on screen, the controls in client coordinates.
+# The stored form: the frame on screen, the controls in client coordinates. The frame stays
+# where it is stored; the controls go there only where the form's font measures as it did where
+# the form was designed (MeasuredSessionTestCase.controls).
 FORM_FRAME = Rect(192, 114, 783, 540)
 IMAGE_TEMP = Rect(8, 8, 100, 100)
 IMAGE1 = Rect(8, 168, 100, 100)
 BUTTON1 = Rect(272, 184, 75, 25)
+STORED_CONTROLS = {"Image_temp": IMAGE_TEMP, "Image1": IMAGE1, "Button1": BUTTON1}
 # A client point no control covers: the form's own background.
 BACKGROUND_PROBE = (400, 400)
 
 UNPRIVILEGED_ID = 65534
+
+# A machine whose only fonts are URW's (fonts-urw-base35): the form's font falls to its Helvetica
+# clone, where "0" measures 11 pixels, not the 13 the form was designed with.
+OTHER_FONTS = Path("/usr/share/fonts/opentype/urw-base35")
+FONTS_CONF = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>{fonts}</dir><cachedir>{cache}</cachedir></fontconfig>
+"""
 
 PROGRAM = None  # set from the command line
 
@@ -163,9 +175,14 @@ class SessionTestCase(unittest.TestCase):
         except TimeoutError as error:
             log = self.program_log.read_text(errors="replace")
             self.fail(f"{error}; {describe_process(process)}; the program said: {log!r}")
-        self.assertRegion(session, window, IMAGE1, expected_flower(), "the photograph")
+        self.assertPicture(session, window, self.controls(session)["Image1"], expected_flower(),
+                           "the photograph")
         self.wait_until_active(session, window, "Form1 to become active")
         return window
+
+    def controls(self, session):
+        """{name: Rect} of the form's controls in client coordinates on session's display."""
+        return STORED_CONTROLS
 
     def wait_until_active(self, session, window, what):
         wait_for(lambda: session.active_window() == window, f"{what} ({window:#x})",
@@ -198,6 +215,13 @@ class SessionTestCase(unittest.TestCase):
         if actual != expected:
             self.fail(f"{what} at {rect}: " + describe_region_difference(actual, expected))
 
+    def assertPicture(self, session, window, box, expected, what):
+        """The image box shows the picture expected (rows top first) from its top left corner,
+        cut to the box where the box is smaller."""
+        rect = Rect(box.x, box.y, min(box.width, len(expected[0])), min(box.height, len(expected)))
+        self.assertRegion(session, window, rect,
+                          [row[:rect.width] for row in expected[:rect.height]], what)
+
     def assertShowsBackground(self, session, window, rect):
         client = session.client_rect(window)
         shot = session.screenshot()
@@ -215,8 +239,9 @@ class SessionTestCase(unittest.TestCase):
 
     def click_button(self, session, window):
         client = session.client_rect(window)
-        session.click(client.x + BUTTON1.x + BUTTON1.width // 2,
-                      client.y + BUTTON1.y + BUTTON1.height // 2)
+        button = self.controls(session)["Button1"]
+        session.click(client.x + button.x + button.width // 2,
+                      client.y + button.y + button.height // 2)
 
     def close_and_expect_exit_code_zero(self, session, window, process):
         self.wait_until_active(session, window, "Form1 to be active before Alt+F4")
@@ -229,10 +254,25 @@ class SessionTestCase(unittest.TestCase):
         self.assertEqual(process.returncode, 0, self.program_log.read_text(errors="replace"))
 
 
-class ProgramTest(SessionTestCase):
+class MeasuredSessionTestCase(SessionTestCase):
+    """For the program built here: the controls where the layer puts them on the display, from
+    the stored form and what the layer measures there (form_layout)."""
+
+    # What the test gives the program on top of the session's environment; the measurement
+    # gets it too.
+    program_environment = {}
+
+    def controls(self, session):
+        if getattr(self, "_controls", None) is None:
+            self._controls = form_layout.controls_on(
+                dict(session.env(), **self.program_environment))
+        return self._controls
+
+
+class ProgramTest(MeasuredSessionTestCase):
     def check_show_convert_close(self, arguments):
         session = self.start_session()
-        process = self.start_program(session, arguments)
+        process = self.start_program(session, arguments, environment=self.program_environment)
         window = self.wait_for_form(session, process)
         for title_property in ("WM_NAME", "_NET_WM_NAME"):
             self.assertEqual(session.property_text(window, title_property), '"Form1"')
@@ -246,15 +286,27 @@ class ProgramTest(SessionTestCase):
         self.assertEqual(Rect(client.x - left, client.y - top, client.width + left + right,
                               client.height + top + bottom), FORM_FRAME)
 
-        self.assertShowsBackground(session, window, IMAGE_TEMP)
+        controls = self.controls(session)
+        self.assertShowsBackground(session, window, controls["Image_temp"])
 
         # Button1 has the focus from the start.
         session.key("space")
         self.assertResultFile(expected_result_file())
-        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
-        self.assertRegion(session, window, IMAGE1, expected_flower(), "the photograph, still")
+        self.assertPicture(session, window, controls["Image_temp"], expected_gray(),
+                           "the gray image")
+        self.assertPicture(session, window, controls["Image1"], expected_flower(),
+                           "the photograph, still")
 
         self.close_and_expect_exit_code_zero(session, window, process)
+
+    def test_with_other_fonts_the_controls_scale_and_it_converts_and_closes(self):
+        config = self.root / "fonts.conf"
+        config.write_text(FONTS_CONF.format(fonts=OTHER_FONTS, cache=self.root / "fonts-cache"))
+        self.program_environment = {"FONTCONFIG_FILE": str(config)}
+        self.check_show_convert_close(())
+        self.assertNotEqual(self._controls, STORED_CONTROLS,
+                            f"the fonts in {OTHER_FONTS} measure as the stored form's: this case "
+                            "did not show the controls scaled")
 
     def test_return_and_a_mouse_click_write_the_file_again(self):
         session = self.start_session()
@@ -269,7 +321,8 @@ class ProgramTest(SessionTestCase):
         self.result.write_bytes(bytes(len(expected)))
         self.click_button(session, window)
         self.assertResultFile(expected)
-        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
+        self.assertPicture(session, window, self.controls(session)["Image_temp"],
+                           expected_gray(), "the gray image")
         self.assertIsNone(process.poll())
 
     def test_a_read_only_result_file_shows_the_error_box_and_the_window_goes_on(self):

@@ -19,8 +19,7 @@ import zlib
 from pathlib import Path
 
 import test_graylevel
-from test_graylevel import (IMAGE_TEMP, SessionTestCase, expected_gray, expected_result_file,
-                            run)
+from test_graylevel import (MeasuredSessionTestCase, expected_gray, expected_result_file, run)
 
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 MAIN_ICON = SOURCE_ROOT / "resources" / "mainicon.xpm"
@@ -114,7 +113,7 @@ class InstalledFilesTest(unittest.TestCase):
         self.assertTrue((prefix() / "share/doc/graylevel/NOTICE.md").is_file())
 
 
-class InstalledProgramTest(SessionTestCase):
+class InstalledProgramTest(MeasuredSessionTestCase):
     def test_the_window_converts_on_a_click_writes_the_file_and_closes(self):
         session = self.start_session()
         process = self.start_program(session)
@@ -125,7 +124,8 @@ class InstalledProgramTest(SessionTestCase):
 
         self.click_button(session, window)
         self.assertResultFile(expected_result_file())
-        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
+        self.assertPicture(session, window, self.controls(session)["Image_temp"],
+                           expected_gray(), "the gray image")
 
         self.close_and_expect_exit_code_zero(session, window, process)
 

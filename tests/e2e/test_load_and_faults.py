@@ -18,7 +18,7 @@ import unittest
 from pathlib import Path
 
 import test_graylevel
-from test_graylevel import (BUTTON1, IMAGE_TEMP, RESULT_FILE, SessionTestCase, expected_gray,
+from test_graylevel import (RESULT_FILE, MeasuredSessionTestCase, expected_gray,
                             expected_result_file)
 from x11session import DEADLINE_SECONDS
 
@@ -82,7 +82,7 @@ class FinishedWrites:
         return True
 
 
-class LoadTest(SessionTestCase):
+class LoadTest(MeasuredSessionTestCase):
     # Each click goes out as soon as the one before has written its file: as fast as the window
     # takes them. Sent all at once instead, a queue of presses and releases builds up behind the
     # handler and Qt's X input now and then merges two of them into one click (a bare
@@ -96,8 +96,9 @@ class LoadTest(SessionTestCase):
 
     def click_the_button(self, session, window):
         client = session.client_rect(window)
-        xdotool(session, "mousemove", "--sync", str(client.x + BUTTON1.x + BUTTON1.width // 2),
-                str(client.y + BUTTON1.y + BUTTON1.height // 2))
+        button = self.controls(session)["Button1"]
+        xdotool(session, "mousemove", "--sync", str(client.x + button.x + button.width // 2),
+                str(client.y + button.y + button.height // 2))
         return lambda: xdotool(session, "click", "--delay", "0", "1")
 
     def check_many_clicks(self, way):
@@ -117,7 +118,8 @@ class LoadTest(SessionTestCase):
                           f"{'runs' if process.poll() is None else 'has ended'}")
 
         self.assertResultFile(expected_result_file())
-        self.assertRegion(session, window, IMAGE_TEMP, expected_gray(), "the gray image")
+        self.assertPicture(session, window, self.controls(session)["Image_temp"],
+                           expected_gray(), "the gray image")
         self.assertIsNone(process.poll(), "the program ended under the clicks")
         self.assertEqual(session.visible_windows("graylevel"), [], "an error box is open")
         self.close_and_expect_exit_code_zero(session, window, process)
@@ -146,7 +148,7 @@ def server_process_id(session):
     raise RuntimeError(f"no Xvfb runs with {session.xauthority}")
 
 
-class DisplayLossTest(SessionTestCase):
+class DisplayLossTest(MeasuredSessionTestCase):
     """The display dies under a running program: it ends at once with one line on standard error
     and a non-zero exit code, never by a signal (so never with a core dump), whether it is idle or
     inside the error box's loop."""

@@ -16,7 +16,7 @@ import sys
 import unittest
 
 import test_graylevel
-from test_graylevel import FORM_FRAME, SessionTestCase, expected_result_file
+from test_graylevel import FORM_FRAME, MeasuredSessionTestCase, expected_result_file
 from x11session import DEADLINE_SECONDS, stop_process, wait_for
 
 # The program's one line when its display goes away (platform/qt/QtDriver.cpp), and its exit code.
@@ -141,7 +141,7 @@ def tools_missing():
     return [tool for tool in ("weston",) if shutil.which(tool) is None]
 
 
-class WaylandTest(SessionTestCase):
+class WaylandTest(MeasuredSessionTestCase):
     def setUp(self):
         super().setUp()
         missing = tools_missing()
