@@ -245,6 +245,7 @@ class SessionTestCase(unittest.TestCase):
 
     def close_and_expect_exit_code_zero(self, session, window, process):
         self.wait_until_active(session, window, "Form1 to be active before Alt+F4")
+        session.window_manager_caught_up()
         session.key("alt+F4")
         try:
             process.wait(DEADLINE_SECONDS)

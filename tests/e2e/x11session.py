@@ -319,6 +319,24 @@ class XSession:
 
     # Acting, through the XTEST extension as real input: the window manager sees the keys too.
 
+    def window_manager_caught_up(self):
+        """Returns once openbox has handled everything sent to it so far: it handles its events
+        in order, and answers a change of the number of desktops (made and undone here) by
+        setting a root property, after whatever it did before. The first key sent through
+        XTEST makes it drop and take again every key binding, as for a new keyboard; a key
+        meant for a binding (Alt+F4) must wait until that is over, or it reaches the window
+        instead."""
+        def desktops():
+            text = self._xprop("-root", "_NET_NUMBER_OF_DESKTOPS")
+            match = re.search(r"=\s*(\d+)", text)
+            return int(match.group(1)) if match else None
+
+        count = wait_for(desktops, "openbox to announce its number of desktops")
+        for wanted in (count + 1, count):
+            self._run("xdotool", "set_num_desktops", str(wanted))
+            wait_for(lambda: desktops() == wanted, f"openbox to set {wanted} desktops",
+                     seen=lambda: f"{desktops()} desktops")
+
     def key(self, *keys):
         self._run("xdotool", "key", "--delay", "20", *keys)
 

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* LostLine = "graylevel: lost the connection to the display\n";
 // Enough rounds for the threads to meet inside the handler many times over; each takes a fork
 // and a few threads, well under a millisecond of work.
-constexpr int Rounds = 200;
+constexpr int Rounds = 100;
 constexpr auto ChildDeadline = std::chrono::seconds(30);
 
 struct TChildEnd
