@@ -32,7 +32,7 @@ constexpr const char* LostLine = "graylevel: lost the connection to the display\
 constexpr int Rounds = 100;
 constexpr auto ChildDeadline = std::chrono::seconds(30);
 
-struct TChildEnd
+struct ChildEnd
 {
     bool Exited = false;
     int ExitCode = -1;
@@ -40,16 +40,16 @@ struct TChildEnd
     std::string Output; // standard error, whole
 };
 
-std::string Describe(const TChildEnd& end)
+std::string Describe(const ChildEnd& End)
 {
-    std::string text = end.Exited ? "exit code " + std::to_string(end.ExitCode)
-                                  : "signal " + std::to_string(end.Signal);
-    return text + ", standard error \"" + end.Output + "\"";
+    std::string text = End.Exited ? "exit code " + std::to_string(End.ExitCode)
+                                  : "signal " + std::to_string(End.Signal);
+    return text + ", standard error \"" + End.Output + "\"";
 }
 
 // Runs Body in a forked child with its standard error captured; the child must end by itself.
 // A child still running at the deadline is killed and reported as a failure of the test.
-TChildEnd RunInChild(const std::function<void()>& Body)
+ChildEnd RunInChild(const std::function<void()>& Body)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -66,7 +66,7 @@ TChildEnd RunInChild(const std::function<void()>& Body)
         ::_exit(100);
     }
     ::close(pipeEnds[1]);
-    TChildEnd end;
+    ChildEnd end;
     const auto deadline = std::chrono::steady_clock::now() + ChildDeadline;
     bool timedOut = false;
     for (;;) {
@@ -135,20 +135,20 @@ const QString X11Broke =
 const QString WaylandBroke =
     QStringLiteral("The Wayland connection broke. Did the Wayland compositor die?");
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> Lines(const std::string& Text)
 {
     std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        auto stop = text.find('\n', start);
+    for (std::size_t start = 0; start < Text.size();) {
+        auto stop = Text.find('\n', start);
         if (stop == std::string::npos)
-            stop = text.size() - 1; // a last line without its end shows as such
-        lines.push_back(text.substr(start, stop + 1 - start));
+            stop = Text.size() - 1; // a last line without its end shows as such
+        lines.push_back(Text.substr(start, stop + 1 - start));
         start = stop + 1;
     }
     return lines;
 }
 
-struct TReportRow
+struct ReportRow
 {
     const char* Name;
     std::vector<std::pair<QtMsgType, QString>> Messages;
@@ -158,7 +158,7 @@ struct TReportRow
 
 TEST(LostDisplayTest, ThreadsReportingTheLossTogetherGiveOneLineAndExitCodeTwo)
 {
-    const std::vector<TReportRow> rows = {
+    const std::vector<ReportRow> rows = {
         {"X11: the event reader and the main thread",
          {{QtWarningMsg, X11Broke}, {QtWarningMsg, X11Broke}},
          {LostLine}},
@@ -175,10 +175,10 @@ TEST(LostDisplayTest, ThreadsReportingTheLossTogetherGiveOneLineAndExitCodeTwo)
          {{QtWarningMsg, X11Broke}, {QtFatalMsg, QStringLiteral("QXcbConnection: broken")}},
          {LostLine, "graylevel: the window system failed: QXcbConnection: broken\n"}},
     };
-    for (const TReportRow& row : rows) {
+    for (const ReportRow& row : rows) {
         SCOPED_TRACE(row.Name);
         for (int round = 1; round <= Rounds; ++round) {
-            const TChildEnd end = RunInChild([&row] { ReportTogether(row.Messages); });
+            const ChildEnd end = RunInChild([&row] { ReportTogether(row.Messages); });
             const bool oneLine = end.Exited && end.ExitCode == NoDisplayExitCode &&
                                  std::find(row.OneLineOf.begin(), row.OneLineOf.end(),
                                            end.Output) != row.OneLineOf.end();
@@ -214,7 +214,7 @@ TEST(LostDisplayTest, AWarningBeingPrintedComesOutWholeBeforeTheLineAndNoneAfter
     const std::string warning = "an unrelated warning from a thread of Qt's\n";
     const QString warningText = QString::fromStdString(warning).trimmed();
     for (int round = 1; round <= Rounds; ++round) {
-        const TChildEnd end = RunInChild([&warningText] {
+        const ChildEnd end = RunInChild([&warningText] {
             SetQtMessageProgramName("graylevel");
             qInstallMessageHandler(PrintInTwoHalves);
             InstallQtMessageHandler();
