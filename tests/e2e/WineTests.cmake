@@ -1,6 +1,7 @@
 # End-to-end under Wine: graylevel.exe on Xvfb under openbox, driven with xdotool
-# (test_graylevel_wine.py). One CTest test per font setup runs every case, so that Wine's prefix
-# is made once for each.
+# (test_graylevel_wine.py) and read as a screen reader reads it (test_accessibility_wine.py).
+# One CTest test per script and font setup runs every case, so that Wine's prefix is made once
+# for each.
 find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
 
 # The program once more, with a stored form that cannot be read: its start fails.
@@ -27,6 +28,13 @@ add_executable(graylevel_wine_helper
 target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
   platform_win32_program_resources user32 shell32 graylevel_warnings)
 
+# A screen reader's view of the running program: a small Windows program that reads the form
+# through oleacc from a process of its own (test_accessibility_wine.py).
+add_executable(msaa_probe tests/e2e/msaa_probe.cpp)
+target_include_directories(msaa_probe PRIVATE platform/win32)
+target_link_options(msaa_probe PRIVATE -municode)
+target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
+
 # Each font setup in a prefix of its own: "machine" with the fonts Wine finds here for the form's
 # face, "substitute" with a face of another height in its place, so that the form scales.
 foreach(fonts machine substitute)
@@ -37,17 +45,11 @@ foreach(fonts machine substitute)
             --damaged $<TARGET_FILE:graylevel_damaged_form>
             --faults $<TARGET_FILE:graylevel_startup_faults>
             $<TARGET_FILE:graylevel>)
-  set_tests_properties(e2e_wine_${fonts}_fonts PROPERTIES TIMEOUT 1800 LABELS e2e-wine)
+  add_test(NAME e2e_wine_accessibility_${fonts}_fonts
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_accessibility_wine.py
+            --fonts ${fonts}
+            --helper $<TARGET_FILE:graylevel_wine_helper>
+            $<TARGET_FILE:graylevel> $<TARGET_FILE:msaa_probe>)
+  set_tests_properties(e2e_wine_${fonts}_fonts e2e_wine_accessibility_${fonts}_fonts
+    PROPERTIES TIMEOUT 1800 LABELS e2e-wine)
 endforeach()
-
-# A screen reader's view of the running program: a small Windows program that reads the form
-# through oleacc from a process of its own (test_accessibility_wine.py).
-add_executable(msaa_probe tests/e2e/msaa_probe.cpp)
-target_include_directories(msaa_probe PRIVATE platform/win32)
-target_link_options(msaa_probe PRIVATE -municode)
-target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
-
-add_test(NAME e2e_wine_accessibility
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_accessibility_wine.py
-          $<TARGET_FILE:graylevel> $<TARGET_FILE:msaa_probe>)
-set_tests_properties(e2e_wine_accessibility PROPERTIES TIMEOUT 1800 LABELS e2e-wine)

@@ -2,10 +2,16 @@
 """graylevel.exe under Wine read as a Windows screen reader reads it: through MSAA (oleacc),
 from a process of its own (msaa_probe.exe, in the same Wine prefix), on Xvfb under openbox.
 
-    test_accessibility_wine.py PROGRAM PROBE [unittest arguments]
+    test_accessibility_wine.py [--fonts SETUP] [--helper HELPER] PROGRAM PROBE
+                               [unittest arguments]
     test_accessibility_wine.py --list
+
+SETUP and HELPER are as for test_graylevel_wine.py: the prefix's fonts for the form's face and
+graylevel_wine_helper.exe, which measures them (by default the one beside PROGRAM). The places
+the pictures and the button read with follow from that measure, as the form scales them.
 """
 
+import argparse
 import json
 import shutil
 import subprocess
@@ -15,7 +21,7 @@ from pathlib import Path
 import test_graylevel as common
 import test_graylevel_wine as wine
 from test_accessibility import COLOUR, EMPTY, GRAY
-from test_graylevel import BUTTON1, IMAGE1, IMAGE_TEMP, expected_result_file
+from test_graylevel import expected_result_file
 from test_graylevel_wine import WineSessionTestCase, hand_to_wine_user, setUpModule  # noqa: F401
 from x11session import wait_for
 
@@ -87,16 +93,17 @@ class AccessibilityTest(WineSessionTestCase):
                      child["description"], child["state"] & STATE_INVISIBLE)
                     for child in children[:2]]
         self.assertEqual(pictures, [
-            (1, ROLE_GRAPHIC, "Image_temp", on_screen(client, IMAGE_TEMP), image_temp, 0),
-            (2, ROLE_GRAPHIC, "Image1", on_screen(client, IMAGE1), COLOUR, 0),
-        ])
+            (1, ROLE_GRAPHIC, "Image_temp", on_screen(client, wine.LAYOUT.image_temp),
+             image_temp, 0),
+            (2, ROLE_GRAPHIC, "Image1", on_screen(client, wine.LAYOUT.image1), COLOUR, 0),
+        ], wine.LAYOUT)
         # The button is its own window, read through the system's standard objects: Wine's
         # window object answers nearly nothing, and its client object gives every class the
         # client role where Windows says push button, but has the button's name, place and focus.
         button = children[2]
         self.assertEqual(button["window_class"], "Button")
         self.assertEqual((button["client"]["name"], button["client"]["rect"]),
-                         ("Button1", on_screen(client, BUTTON1)))
+                         ("Button1", on_screen(client, wine.LAYOUT.button1)), wine.LAYOUT)
         self.assertIn(button["client"]["role"], (ROLE_PUSHBUTTON, ROLE_CLIENT))
         self.assertTrue(button["client"]["state"] & STATE_FOCUSED, "Button1 has the focus")
 
@@ -119,6 +126,13 @@ class AccessibilityTest(WineSessionTestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] != ["--list"]:
+        parser = argparse.ArgumentParser(usage=__doc__)
+        parser.add_argument("--fonts", choices=("machine", "substitute"), default="machine")
+        parser.add_argument("--helper")
+        options, sys.argv[1:] = parser.parse_known_args()
+        wine.FONT_SETUP = options.fonts
+        wine.HELPER = str(Path(options.helper).resolve()) if options.helper else None
     if len(sys.argv) >= 3 and not sys.argv[2].startswith(("-", "AccessibilityTest")):
         PROBE = str(Path(sys.argv.pop(2)).resolve())
     sys.exit(common.run((AccessibilityTest,), __doc__))
