@@ -21,7 +21,13 @@ build=${1:-build}
 warmup=3
 runs=30
 
-cmake --build "$build" -j 2 --target graylevel_startup startup_floor >/dev/null
+# The runs happen on a private X display under openbox, the end-to-end tests' own
+# (tests/e2e/on_x_display.py), in which this script starts once more with --on-display.
+if [[ ${2:-} != --on-display ]]; then
+  cmake --build "$build" -j 2 --target graylevel_startup startup_floor >/dev/null
+  exec python3 tests/e2e/on_x_display.py bash "$here/run.sh" "$build" --on-display
+fi
+
 program=$(realpath "$build/bench/startup/first-paint/graylevel")
 floor=$(realpath "$build/bench/startup/startup_floor")
 results=$(realpath -m "$build/bench/startup/results")
@@ -30,36 +36,16 @@ mkdir -p "$results"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  # Only the processes started here, newest first.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null || true
+  # Only the processes started here.
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Polls "$@" until it succeeds, for at most 10 s.
-wait_until() {
-  local deadline=$((SECONDS + 10))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || { echo "run.sh: gave up waiting for: $*" >&2; exit 1; }
-    sleep 0.05
-  done
-}
-
-# One display for every run. -noreset: a run ending must not make the server start over under
-# the next one.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 -dpi 96 \
-  3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
-pids+=($!)
-wait_until grep -q . "$work/display"
-export DISPLAY=:$(head -n 1 "$work/display")
-unset XAUTHORITY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
-HOME=$work openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-wait_until bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 # Without a bus of its own each program would start one through X (D-Bus autolaunch) for
 # itself on the way up, which no desktop session does.
 dbus_launch_output=$(env -u DISPLAY dbus-launch)

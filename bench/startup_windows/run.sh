@@ -10,6 +10,7 @@
 # Target: graylevel.exe within 1.15 x the floor's time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+here=$(realpath bench/startup_windows)
 
 build=${1:-build-windows}
 warmup=3
@@ -17,7 +18,13 @@ runs=${GRAYLEVEL_BENCH_RUNS:-20}
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-cmake --build "$build" -j 2 --target graylevel graylevel_startup startup_floor >/dev/null
+# The runs happen on a private X display under openbox, the end-to-end tests' own
+# (tests/e2e/on_x_display.py), in which this script starts once more with --on-display.
+if [[ ${2:-} != --on-display ]]; then
+  cmake --build "$build" -j 2 --target graylevel graylevel_startup startup_floor >/dev/null
+  exec python3 tests/e2e/on_x_display.py bash "$here/run.sh" "$build" --on-display
+fi
+
 program=$(realpath "$build/bench/startup_windows/first-paint/graylevel.exe")
 floor=$(realpath "$build/bench/startup_windows/startup_floor.exe")
 shipped=$(realpath "$build/graylevel.exe")
@@ -25,33 +32,11 @@ results=$(realpath -m "$build/bench/startup_windows/results")
 mkdir -p "$results"
 
 work=$(mktemp -d)
-pids=()
 cleanup() {
   WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null || true
-  done
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-wait_until() {
-  local deadline=$((SECONDS + 10))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || { echo "run.sh: gave up waiting for: $*" >&2; exit 1; }
-    sleep 0.05
-  done
-}
-
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 -dpi 96 \
-  3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
-pids+=($!)
-wait_until grep -q . "$work/display"
-export DISPLAY=:$(head -n 1 "$work/display")
-unset XAUTHORITY WAYLAND_DISPLAY
-HOME=$work openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-wait_until bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$wine" wineboot --init >/dev/null 2>&1

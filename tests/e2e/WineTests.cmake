@@ -7,14 +7,14 @@ find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
 # The program once more, with a stored form that cannot be read: its start fails.
 graylevel_windows_resource_script("${CMAKE_CURRENT_BINARY_DIR}/graylevel_damaged_form.rc"
   FORM "${PROJECT_SOURCE_DIR}/tests/e2e/damaged/Unit1.dfm")
-add_executable(graylevel_damaged_form WIN32 src/main.cpp
+add_executable(graylevel_damaged_form WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp
   "${PROJECT_SOURCE_DIR}/platform/win32/Win32Resources.cpp"
   "${CMAKE_CURRENT_BINARY_DIR}/graylevel_damaged_form.rc")
 target_link_libraries(graylevel_damaged_form PRIVATE platform_main graylevel_form platform_classes
   graylevel_warnings)
 
 # The program once more, with a switch that makes the window system's start fail.
-add_executable(graylevel_startup_faults WIN32 src/main.cpp
+add_executable(graylevel_startup_faults WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp
   "${PROJECT_SOURCE_DIR}/tests/e2e/wine/StartupFaults.cpp")
 target_link_libraries(graylevel_startup_faults PRIVATE platform_main graylevel_form
   graylevel_resources platform_win32_program_resources user32 graylevel_warnings)
@@ -30,8 +30,8 @@ target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
 
 # A screen reader's view of the running program: a small Windows program that reads the form
 # through oleacc from a process of its own (test_accessibility_wine.py).
-add_executable(msaa_probe tests/e2e/msaa_probe.cpp)
-target_include_directories(msaa_probe PRIVATE platform/win32)
+add_executable(msaa_probe ${PROJECT_SOURCE_DIR}/tests/e2e/msaa_probe.cpp)
+target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32)
 target_link_options(msaa_probe PRIVATE -municode)
 target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs a command on a private X display, Xvfb under openbox as the end-to-end tests have it,
-and exits with the command's code.
+"""Runs a command on a private X display, Xvfb under openbox as the end-to-end tests have it
+(x11session.py), and exits with the command's code: for the Windows driver's in-process tests
+under Wine and for the start-up benchmarks.
 
     on_x_display.py COMMAND [ARGUMENTS...]
 """
@@ -11,7 +12,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 from x11session import XSession  # noqa: E402
 
 
