@@ -41,6 +41,13 @@ def read_stored_form(path=STORED_FORM):
     return form, controls
 
 
+def stored_form_font(form):
+    """(face, height, pixels per inch, text height) of the font in the stored form's
+    properties form (read_stored_form)."""
+    return (form["Font.Name"], int(form["Font.Height"]), int(form["PixelsPerInch"]),
+            int(form["TextHeight"]))
+
+
 def scale_rect(rect, text_height, stored_text_height):
     """The layer's rule: each edge scales, so neighbouring controls stay flush."""
     left = mul_div(rect.x, text_height, stored_text_height)
@@ -48,6 +55,15 @@ def scale_rect(rect, text_height, stored_text_height):
     right = mul_div(rect.x + rect.width, text_height, stored_text_height)
     bottom = mul_div(rect.y + rect.height, text_height, stored_text_height)
     return Rect(left, top, right - left, bottom - top)
+
+
+def scale_controls(controls, text_height, stored_text_height):
+    """{control name: Rect} where the layer puts the stored controls when the form's "0"
+    measures text_height pixels instead of the stored height."""
+    if text_height <= 0 or text_height == stored_text_height:
+        return controls
+    return {name: scale_rect(rect, text_height, stored_text_height)
+            for name, rect in controls.items()}
 
 
 def metrics_tool():
@@ -68,14 +84,11 @@ def controls_on(env):
     """{control name: Rect in client coordinates} as the program lays them out on the display
     of env."""
     form, controls = read_stored_form()
+    face, height, pixels_per_inch, stored_text_height = stored_form_font(form)
     result = subprocess.run(
-        [str(metrics_tool()), form["Font.Name"], form["Font.Height"], form["PixelsPerInch"]],
+        [str(metrics_tool()), face, str(height), str(pixels_per_inch)],
         env=env, capture_output=True, text=True, timeout=DEADLINE_SECONDS)
     if result.returncode != 0:
         raise RuntimeError(f"{METRICS_TOOL} failed with {result.returncode}: {result.stderr}")
     _, text_height = (int(value) for value in result.stdout.split())
-    stored_text_height = int(form["TextHeight"])
-    if text_height <= 0 or text_height == stored_text_height:
-        return controls
-    return {name: scale_rect(rect, text_height, stored_text_height)
-            for name, rect in controls.items()}
+    return scale_controls(controls, text_height, stored_text_height)

@@ -26,10 +26,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import form_layout
 import test_graylevel as common
-from test_graylevel import (BACKGROUND_PROBE, BUTTON1, FORM_FRAME, IMAGE1, IMAGE_TEMP,
-                            UNPRIVILEGED_ID, SessionTestCase, expected_flower, expected_gray,
-                            expected_result_file)
+from test_graylevel import (BACKGROUND_PROBE, FORM_FRAME, UNPRIVILEGED_ID, SessionTestCase,
+                            expected_flower, expected_gray, expected_result_file)
 from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
 
 # Wine's first start in a new prefix, and any start of a program, take a while on a loaded
@@ -37,7 +37,6 @@ from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
 PREFIX_DEADLINE_SECONDS = 600
 START_DEADLINE_SECONDS = 120
 
-STORED_FORM = Path(__file__).resolve().parents[2] / "src" / "Unit1.dfm"
 # The face that stands in for the form's in the "substitute" setup: Nimbus Sans (Debian's
 # fonts-urw-base35), whose "0" is taller than the stored form's, so every control moves.
 SUBSTITUTE_FACE = "Nimbus Sans"
@@ -51,6 +50,11 @@ HELPER = None
 DAMAGED_PROGRAM = None
 FAULTS_PROGRAM = None
 LAYOUT = None  # the controls' expected places, measured by setUpModule
+
+
+def stored_form_font():
+    """(face, height, pixels per inch, text height) of the stored form's own font."""
+    return form_layout.stored_form_font(form_layout.read_stored_form()[0])
 
 
 def wine_tool(name):
@@ -104,49 +108,18 @@ def run_in_prefix(env, *command, timeout=PREFIX_DEADLINE_SECONDS):
     return result.stdout
 
 
-# The scaling rule, as the form applies it at load.
-
-def mul_div(number, numerator, denominator):
-    """number * numerator / denominator, rounded to the nearest, halves away from zero."""
-    product = number * numerator
-    quotient, remainder = divmod(abs(product), abs(denominator))
-    if 2 * remainder >= abs(denominator):
-        quotient += 1
-    return quotient if (product < 0) == (denominator < 0) else -quotient
-
-
-def scale_rect(rect, text_height, stored_text_height):
-    """The rectangle's edges scaled by the measured height of "0" over the stored one."""
-    left = mul_div(rect.x, text_height, stored_text_height)
-    top = mul_div(rect.y, text_height, stored_text_height)
-    right = mul_div(rect.x + rect.width, text_height, stored_text_height)
-    bottom = mul_div(rect.y + rect.height, text_height, stored_text_height)
-    return Rect(left, top, right - left, bottom - top)
-
-
-def stored_form_font():
-    """(face, height, pixels per inch, text height) of the stored form's own font."""
-    text = STORED_FORM.read_text()
-
-    def value(name):
-        match = re.search(r"^  " + re.escape(name) + r" = (.*)$", text, re.MULTILINE)
-        if match is None:
-            raise ValueError(f"{STORED_FORM} gives no {name}")
-        return match.group(1).strip()
-
-    return (value("Font.Name").strip("'"), int(value("Font.Height")),
-            int(value("PixelsPerInch")), int(value("TextHeight")))
-
-
 class Layout:
     """Where the form puts its controls for the font it was given."""
 
-    def __init__(self, pixels_per_inch, text_height, stored_text_height):
+    def __init__(self, pixels_per_inch, text_height):
         self.pixels_per_inch = pixels_per_inch
         self.text_height = text_height
-        self.image_temp = scale_rect(IMAGE_TEMP, text_height, stored_text_height)
-        self.image1 = scale_rect(IMAGE1, text_height, stored_text_height)
-        self.button1 = scale_rect(BUTTON1, text_height, stored_text_height)
+        form, stored = form_layout.read_stored_form()
+        self.controls = form_layout.scale_controls(
+            stored, text_height, form_layout.stored_form_font(form)[3])
+        self.image_temp = self.controls["Image_temp"]
+        self.image1 = self.controls["Image1"]
+        self.button1 = self.controls["Button1"]
 
     def __str__(self):
         return (f'"0" measures {self.text_height} px at {self.pixels_per_inch} dpi: Image_temp '
@@ -163,7 +136,7 @@ class Layout:
 def measure_layout(env):
     """The layout for the font the prefix gives the form's face, measured by the helper the
     way the layer measures it, on a display of its own."""
-    face, height, stored_pixels_per_inch, stored_text_height = stored_form_font()
+    face, height, stored_pixels_per_inch, _ = stored_form_font()
     with tempfile.TemporaryDirectory(prefix="graylevel-wine-measure-") as folder:
         hand_to_wine_user(folder)
         with XSession(folder) as session:
@@ -172,7 +145,7 @@ def measure_layout(env):
                                    HELPER, "measure", face, str(height),
                                    str(stored_pixels_per_inch))
     pixels_per_inch, text_height = (int(word) for word in output.split())
-    return Layout(pixels_per_inch, text_height, stored_text_height)
+    return Layout(pixels_per_inch, text_height)
 
 
 def setUpModule():
