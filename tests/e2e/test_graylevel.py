@@ -175,8 +175,7 @@ class SessionTestCase(unittest.TestCase):
         except TimeoutError as error:
             log = self.program_log.read_text(errors="replace")
             self.fail(f"{error}; {describe_process(process)}; the program said: {log!r}")
-        self.assertPicture(session, window, self.controls(session)["Image1"], expected_flower(),
-                           "the photograph")
+        self.assertPhotograph(session, window)
         self.wait_until_active(session, window, "Form1 to become active")
         return window
 
@@ -221,6 +220,14 @@ class SessionTestCase(unittest.TestCase):
         rect = Rect(box.x, box.y, min(box.width, len(expected[0])), min(box.height, len(expected)))
         self.assertRegion(session, window, rect,
                           [row[:rect.width] for row in expected[:rect.height]], what)
+
+    def assertPhotograph(self, session, window, what="the photograph"):
+        self.assertPicture(session, window, self.controls(session)["Image1"], expected_flower(),
+                           what)
+
+    def assertGrayImage(self, session, window):
+        self.assertPicture(session, window, self.controls(session)["Image_temp"],
+                           expected_gray(), "the gray image")
 
     def assertShowsBackground(self, session, window, rect):
         client = session.client_rect(window)
@@ -270,44 +277,38 @@ class MeasuredSessionTestCase(SessionTestCase):
         return self._controls
 
 
-class ProgramTest(MeasuredSessionTestCase):
+class ShowConvertClose:
+    """The program's main path, the same on every system it runs on: the form comes up with the
+    photograph, Space and Enter on the focused button and a click on it write the exact file,
+    Alt+F4 ends it with exit code 0. Mixed into a system's SessionTestCase, whose start_program,
+    wait_for_form and controls say how that system starts and shows it; assertFramePlaced and
+    title_properties are what each system can tell about the window."""
+
+    # The window's title, as the window manager reads it.
+    title_properties = ("WM_NAME", "_NET_WM_NAME")
+    # What the test gives the program on top of the session's environment.
+    program_environment = {}
+
+    def assertFramePlaced(self, session, window):
+        """The frame on the screen where the stored form puts it."""
+        raise NotImplementedError
+
     def check_show_convert_close(self, arguments):
         session = self.start_session()
         process = self.start_program(session, arguments, environment=self.program_environment)
         window = self.wait_for_form(session, process)
-        for title_property in ("WM_NAME", "_NET_WM_NAME"):
+        for title_property in self.title_properties:
             self.assertEqual(session.property_text(window, title_property), '"Form1"')
-
-        # Where the window manager put the frame, measured twice: the frame window itself,
-        # and the client rectangle grown by the extents the manager announces.
-        self.assertEqual(self.eventually(lambda: session.frame_rect(window), FORM_FRAME),
-                         FORM_FRAME)
-        left, right, top, bottom = session.frame_extents(window)
-        client = session.client_rect(window)
-        self.assertEqual(Rect(client.x - left, client.y - top, client.width + left + right,
-                              client.height + top + bottom), FORM_FRAME)
-
-        controls = self.controls(session)
-        self.assertShowsBackground(session, window, controls["Image_temp"])
+        self.assertFramePlaced(session, window)
+        self.assertShowsBackground(session, window, self.controls(session)["Image_temp"])
 
         # Button1 has the focus from the start.
         session.key("space")
         self.assertResultFile(expected_result_file())
-        self.assertPicture(session, window, controls["Image_temp"], expected_gray(),
-                           "the gray image")
-        self.assertPicture(session, window, controls["Image1"], expected_flower(),
-                           "the photograph, still")
+        self.assertGrayImage(session, window)
+        self.assertPhotograph(session, window, "the photograph, still")
 
         self.close_and_expect_exit_code_zero(session, window, process)
-
-    def test_with_other_fonts_the_controls_scale_and_it_converts_and_closes(self):
-        config = self.root / "fonts.conf"
-        config.write_text(FONTS_CONF.format(fonts=OTHER_FONTS, cache=self.root / "fonts-cache"))
-        self.program_environment = {"FONTCONFIG_FILE": str(config)}
-        self.check_show_convert_close(())
-        self.assertNotEqual(self._controls, STORED_CONTROLS,
-                            f"the fonts in {OTHER_FONTS} measure as the stored form's: this case "
-                            "did not show the controls scaled")
 
     def test_return_and_a_mouse_click_write_the_file_again(self):
         session = self.start_session()
@@ -322,9 +323,44 @@ class ProgramTest(MeasuredSessionTestCase):
         self.result.write_bytes(bytes(len(expected)))
         self.click_button(session, window)
         self.assertResultFile(expected)
-        self.assertPicture(session, window, self.controls(session)["Image_temp"],
-                           expected_gray(), "the gray image")
+        self.assertGrayImage(session, window)
         self.assertIsNone(process.poll())
+        self.after_return_and_click(session, window, process)
+
+    def after_return_and_click(self, session, window, process):
+        """What a system checks further once Enter and a click have written the file."""
+
+
+# Arguments the program does not take change nothing, on every system.
+START_ARGUMENTS = {
+    "no_arguments": [],
+    "extra_arguments": ["extra", "two words", "--flag=1", "", "Image_Test01.bmp"],
+}
+for _name, _arguments in START_ARGUMENTS.items():
+    setattr(ShowConvertClose,
+            f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close",
+            lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
+
+
+class ProgramTest(ShowConvertClose, MeasuredSessionTestCase):
+    def assertFramePlaced(self, session, window):
+        # Where the window manager put the frame, measured twice: the frame window itself,
+        # and the client rectangle grown by the extents the manager announces.
+        self.assertEqual(self.eventually(lambda: session.frame_rect(window), FORM_FRAME),
+                         FORM_FRAME)
+        left, right, top, bottom = session.frame_extents(window)
+        client = session.client_rect(window)
+        self.assertEqual(Rect(client.x - left, client.y - top, client.width + left + right,
+                              client.height + top + bottom), FORM_FRAME)
+
+    def test_with_other_fonts_the_controls_scale_and_it_converts_and_closes(self):
+        config = self.root / "fonts.conf"
+        config.write_text(FONTS_CONF.format(fonts=OTHER_FONTS, cache=self.root / "fonts-cache"))
+        self.program_environment = {"FONTCONFIG_FILE": str(config)}
+        self.check_show_convert_close(())
+        self.assertNotEqual(self._controls, STORED_CONTROLS,
+                            f"the fonts in {OTHER_FONTS} measure as the stored form's: this case "
+                            "did not show the controls scaled")
 
     def test_a_read_only_result_file_shows_the_error_box_and_the_window_goes_on(self):
         old_content = b"the result of an earlier run\n" * 100
@@ -358,11 +394,9 @@ class ProgramTest(MeasuredSessionTestCase):
         self.close_and_expect_exit_code_zero(session, window, process)
 
 
-# The program takes no arguments, and none changes anything: neither its own nor those the
-# toolkit underneath would otherwise act on (window system, display, title, place, size, look).
-START_ARGUMENTS = {
-    "no_arguments": [],
-    "extra_arguments": ["extra", "two words", "--flag=1", "", "Image_Test01.bmp"],
+# Nor do the arguments the toolkit underneath would otherwise act on (window system, display,
+# title, place, size, look).
+TOOLKIT_ARGUMENTS = {
     "toolkit_platform": ["-platform", "offscreen"],
     "toolkit_window_title": ["-qwindowtitle", "X"],
     "toolkit_window_geometry": ["-qwindowgeometry", "300x200+0+0"],
@@ -371,7 +405,7 @@ START_ARGUMENTS = {
     "toolkit_look": ["-style", "fusion", "-reverse", "-stylesheet", "/nonexistent.qss",
                      "-session", "other"],
 }
-for _name, _arguments in START_ARGUMENTS.items():
+for _name, _arguments in TOOLKIT_ARGUMENTS.items():
     setattr(ProgramTest, f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close",
             lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
 

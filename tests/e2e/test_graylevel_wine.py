@@ -29,7 +29,7 @@ from pathlib import Path
 import form_layout
 import test_graylevel as common
 from test_graylevel import (BACKGROUND_PROBE, FORM_FRAME, UNPRIVILEGED_ID, SessionTestCase,
-                            expected_flower, expected_gray, expected_result_file)
+                            expected_result_file)
 from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
 
 # Wine's first start in a new prefix, and any start of a program, take a while on a loaded
@@ -124,13 +124,6 @@ class Layout:
     def __str__(self):
         return (f'"0" measures {self.text_height} px at {self.pixels_per_inch} dpi: Image_temp '
                 f"{self.image_temp}, Image1 {self.image1}, Button1 {self.button1}")
-
-    @staticmethod
-    def shown(rect, picture):
-        """The part of the box rect a 100 x 100 picture at its top left corner covers, and the
-        picture cut to it: a smaller box clips the picture."""
-        width, height = min(rect.width, 100), min(rect.height, 100)
-        return Rect(rect.x, rect.y, width, height), [row[:width] for row in picture[:height]]
 
 
 def measure_layout(env):
@@ -258,19 +251,11 @@ class WineSessionTestCase(SessionTestCase):
         self.wait_for_active(session, window, "Form1 to become active")
         return window
 
-    def assertPhotograph(self, session, window, what="the photograph"):
-        rect, picture = Layout.shown(LAYOUT.image1, expected_flower())
-        self.assertRegion(session, window, rect, picture, f"{what} ({LAYOUT})")
+    def controls(self, session):
+        return LAYOUT.controls
 
-    def assertGrayImage(self, session, window):
-        rect, picture = Layout.shown(LAYOUT.image_temp, expected_gray())
-        self.assertRegion(session, window, rect, picture, f"the gray image ({LAYOUT})")
-
-    def click_button(self, session, window):
-        client = session.client_rect(window)
-        button = LAYOUT.button1
-        session.click(client.x + button.x + button.width // 2,
-                      client.y + button.y + button.height // 2)
+    def assertPicture(self, session, window, box, expected, what):
+        super().assertPicture(session, window, box, expected, f"{what} ({LAYOUT})")
 
     def error_box(self, session, title, deadline=DEADLINE_SECONDS):
         """The message box titled title. The application window that carries the taskbar
@@ -348,41 +333,19 @@ def application_window(session, title):
     return found[0] if len(found) == 1 else None
 
 
-class ProgramTest(WineSessionTestCase):
-    def check_show_convert_close(self, arguments):
-        session = self.start_session()
-        process = self.start_program(session, arguments)
-        window = self.wait_for_form(session, process)
+class ProgramTest(common.ShowConvertClose, WineSessionTestCase):
+    # The title as Wine hands it to the window manager.
+    title_properties = ("WM_NAME",)
+
+    def assertFramePlaced(self, session, window):
         self.assertPlacedAtTheStoredFrame(session, window)
-        self.assertShowsBackground(session, window, LAYOUT.image_temp)
         # The real button is where the scaling rule puts it.
         self.assertIn(f"Button1 {LAYOUT.button1.x} {LAYOUT.button1.y} {LAYOUT.button1.width} "
                       f"{LAYOUT.button1.height}", self.helper("controls", "Form1").splitlines())
 
-        # Button1 has the focus from the start.
-        session.key("space")
-        self.assertResultFile(expected_result_file())
-        self.assertGrayImage(session, window)
-        self.assertPhotograph(session, window, "the photograph, still")
-
-        self.close_and_expect_exit_code_zero(session, window, process)
-
-    def test_return_and_a_mouse_click_write_the_file_again(self):
-        session = self.start_session()
-        process = self.start_program(session)
-        window = self.wait_for_form(session, process)
-        expected = expected_result_file()
-
-        session.key("Return")
-        self.assertResultFile(expected)
-
-        # What is on disk must come from the next click, not from the one before.
-        self.result.write_bytes(bytes(len(expected)))
-        self.click_button(session, window)
-        self.assertResultFile(expected)
-        self.assertGrayImage(session, window)
-
+    def after_return_and_click(self, session, window, process):
         # Escape is no click.
+        expected = expected_result_file()
         self.result.write_bytes(bytes(len(expected)))
         session.key("Escape")
         self.assertEqual(self.eventually(self.result.read_bytes, expected), bytes(len(expected)))
@@ -428,16 +391,6 @@ class ProgramTest(WineSessionTestCase):
         self.assertIsNotNone(application_window(session, "Grüße-bild"),
                              self.windows_seen(session))
         self.close_and_expect_exit_code_zero(session, window, process)
-
-
-# Arguments the program does not take change nothing.
-START_ARGUMENTS = {
-    "no_arguments": [],
-    "extra_arguments": ["extra", "two words", "--flag=1", "", "Image_Test01.bmp"],
-}
-for _name, _arguments in START_ARGUMENTS.items():
-    setattr(ProgramTest, f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close",
-            lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
 
 
 class ShowCommandTest(WineSessionTestCase):
