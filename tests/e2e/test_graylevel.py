@@ -183,9 +183,13 @@ class SessionTestCase(unittest.TestCase):
         """{name: Rect} of the form's controls in client coordinates on session's display."""
         return STORED_CONTROLS
 
+    def windows_seen(self, session):
+        """The windows on the display, for a failure's message."""
+        return session.describe_windows()
+
     def wait_until_active(self, session, window, what):
         wait_for(lambda: session.active_window() == window, f"{what} ({window:#x})",
-                 seen=session.describe_windows)
+                 seen=lambda: self.windows_seen(session))
 
     def eventually(self, measure, expected):
         """measure()'s value once it equals expected, or its last value when the deadline
@@ -280,9 +284,11 @@ class MeasuredSessionTestCase(SessionTestCase):
 class ShowConvertClose:
     """The program's main path, the same on every system it runs on: the form comes up with the
     photograph, Space and Enter on the focused button and a click on it write the exact file,
-    Alt+F4 ends it with exit code 0. Mixed into a system's SessionTestCase, whose start_program,
-    wait_for_form and controls say how that system starts and shows it; assertFramePlaced and
-    title_properties are what each system can tell about the window."""
+    a file that cannot be written brings an error box and the form goes on, Alt+F4 ends it
+    with exit code 0. Mixed into a system's SessionTestCase, whose start_program,
+    wait_for_form and controls say how that system starts and shows it; assertFramePlaced,
+    title_properties and the error box's hooks are what each system can tell about its
+    windows."""
 
     # The window's title, as the window manager reads it.
     title_properties = ("WM_NAME", "_NET_WM_NAME")
@@ -330,6 +336,49 @@ class ShowConvertClose:
     def after_return_and_click(self, session, window, process):
         """What a system checks further once Enter and a click have written the file."""
 
+    def test_a_read_only_result_file_shows_the_error_box_and_the_window_goes_on(self):
+        old_content = b"the result of an earlier run\n" * 100
+        self.result.write_bytes(old_content)
+        session = self.start_session()
+        process = self.start_program_owning_result(session)
+        self.result.chmod(0o444)
+        old_mtime = self.result.stat().st_mtime_ns
+        window = self.wait_for_form(session, process)
+
+        self.click_button(session, window)
+        box = self.wait_for_error_box(session, window)
+        self.wait_until_active(session, box, "the error box to take the focus")
+        self.assertEqual(self.result.read_bytes(), old_content)
+        self.assertEqual(self.result.stat().st_mtime_ns, old_mtime)
+        self.check_the_open_error_box(session, window, box)
+
+        session.key("Return")
+        wait_for(lambda: self.error_box_closed(session, box), "the error box to close",
+                 seen=lambda: self.windows_seen(session))
+        self.wait_until_active(session, window, "Form1 to become active again")
+        self.assertIsNone(process.poll(), "the program ended with the error box")
+        self.assertEqual(self.result.read_bytes(), old_content)
+
+        self.result.chmod(0o644)
+        session.key("space")
+        self.assertResultFile(expected_result_file())
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def start_program_owning_result(self, session):
+        """Starts the program as the user who owns the result file in work/."""
+        raise NotImplementedError
+
+    def wait_for_error_box(self, session, window):
+        """The box that says the result file cannot be written."""
+        raise NotImplementedError
+
+    def check_the_open_error_box(self, session, window, box):
+        """What a system checks further while the error box is open."""
+
+    def error_box_closed(self, session, box):
+        """Whether the error box has gone from the screen."""
+        raise NotImplementedError
+
 
 # Arguments the program does not take change nothing, on every system.
 START_ARGUMENTS = {
@@ -362,36 +411,22 @@ class ProgramTest(ShowConvertClose, MeasuredSessionTestCase):
                             f"the fonts in {OTHER_FONTS} measure as the stored form's: this case "
                             "did not show the controls scaled")
 
-    def test_a_read_only_result_file_shows_the_error_box_and_the_window_goes_on(self):
-        old_content = b"the result of an earlier run\n" * 100
-        self.result.write_bytes(old_content)
-        session = self.start_session()
+    def start_program_owning_result(self, session):
         process = self.start_program(session, unprivileged=True)
         if os.geteuid() == 0:
             os.chown(self.result, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
-        self.result.chmod(0o444)
-        old_mtime = self.result.stat().st_mtime_ns
-        window = self.wait_for_form(session, process)
+        return process
 
-        self.click_button(session, window)
-        box = session.wait_for_window("graylevel")
+    def wait_for_error_box(self, session, window):
+        return session.wait_for_window("graylevel")
+
+    def check_the_open_error_box(self, session, window, box):
+        # The box belongs to the form.
         self.assertEqual(session.property_text(box, "WM_TRANSIENT_FOR"),
                          f"window id # {window:#x}")
-        self.wait_until_active(session, box, "the error box to take the focus")
-        self.assertEqual(self.result.read_bytes(), old_content)
-        self.assertEqual(self.result.stat().st_mtime_ns, old_mtime)
 
-        session.key("Return")
-        wait_for(lambda: not session.visible_windows("graylevel"), "the error box to close",
-                 seen=session.describe_windows)
-        self.wait_until_active(session, window, "Form1 to become active again")
-        self.assertIsNone(process.poll(), "the program ended with the error box")
-        self.assertEqual(self.result.read_bytes(), old_content)
-
-        self.result.chmod(0o644)
-        session.key("space")
-        self.assertResultFile(expected_result_file())
-        self.close_and_expect_exit_code_zero(session, window, process)
+    def error_box_closed(self, session, box):
+        return not session.visible_windows("graylevel")
 
 
 # Nor do the arguments the toolkit underneath would otherwise act on (window system, display,

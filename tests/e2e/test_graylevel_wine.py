@@ -351,37 +351,24 @@ class ProgramTest(common.ShowConvertClose, WineSessionTestCase):
         self.assertEqual(self.eventually(self.result.read_bytes, expected), bytes(len(expected)))
         self.close_and_expect_exit_code_zero(session, window, process)
 
-    def test_a_read_only_result_file_shows_the_error_box_and_the_window_goes_on(self):
-        old_content = b"the result of an earlier run\n" * 100
-        self.result.write_bytes(old_content)
-        session = self.start_session()
+    def start_program_owning_result(self, session):
         process = self.start_program(session)
         hand_to_wine_user(self.result)
-        self.result.chmod(0o444)
-        window = self.wait_for_form(session, process)
+        return process
 
-        self.click_button(session, window)
-        box = self.error_box(session, "graylevel")
-        self.wait_for_active(session, box, "the error box to take the focus")
-        self.assertEqual(self.result.read_bytes(), old_content)
+    def wait_for_error_box(self, session, window):
+        return self.error_box(session, "graylevel")
 
+    def check_the_open_error_box(self, session, window, box):
         # The form is disabled while the box is open: a click on the button (the pointer is
         # still on it) neither writes nor opens a second box.
         subprocess.run(["xdotool", "click", "1"], env=session.env(), check=True,
                        timeout=DEADLINE_SECONDS)
         self.assertEqual(self.error_box(session, "graylevel"), box)
 
-        session.key("Return")
-        await_condition(lambda: box not in session.visible_windows("graylevel"),
-                        "the error box to close", lambda: self.windows_seen(session))
-        self.wait_for_active(session, window, "Form1 to become active again")
-        self.assertIsNone(process.poll(), "the program ended with the error box")
-        self.assertEqual(self.result.read_bytes(), old_content)
-
-        self.result.chmod(0o644)
-        session.key("space")
-        self.assertResultFile(expected_result_file())
-        self.close_and_expect_exit_code_zero(session, window, process)
+    def error_box_closed(self, session, box):
+        # The application window carries the same title; only the box goes.
+        return box not in session.visible_windows("graylevel")
 
     def test_a_name_outside_ascii_reaches_the_title(self):
         session = self.start_session()
