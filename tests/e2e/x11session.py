@@ -17,6 +17,11 @@ DEADLINE_SECONDS = 15.0
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
 
+# The window that shows openbox manages windows before a test starts, and the root window
+# property whose changes wake openbox meanwhile.
+PROBE_TITLE = "graylevel window manager probe"
+WAKE_PROPERTY = "_GRAYLEVEL_WAKE"
+
 
 def wait_for(condition, what, timeout=DEADLINE_SECONDS, interval=0.05, seen=None):
     """Polls condition() until it returns something truthy and returns that; raises
@@ -35,11 +40,11 @@ def wait_for(condition, what, timeout=DEADLINE_SECONDS, interval=0.05, seen=None
         time.sleep(interval)
 
 
-def describe_process(process):
+def describe_process(process, who="the program"):
     """How a process this harness started is doing: its exit code, or the state and the kernel
     wait of each of its threads (what a process that does not answer is stuck in)."""
     if process.poll() is not None:
-        return f"the program ended with {process.returncode}"
+        return f"{who} ended with {process.returncode}"
     threads = []
     for task in sorted(Path(f"/proc/{process.pid}/task").glob("*")):
         try:
@@ -49,7 +54,7 @@ def describe_process(process):
         except OSError:
             continue
         threads.append(f"{name} {state} {wchan}")
-    return "the program runs; threads: " + ", ".join(threads)
+    return f"{who} runs; threads: " + ", ".join(threads)
 
 
 def stop_process(process, timeout=5.0):
@@ -125,6 +130,7 @@ class XSession:
         self.xauthority = self.root / "xauthority"
         self.display = None
         self._processes = []
+        self._window_manager = None
 
     def __enter__(self):
         try:
@@ -177,18 +183,63 @@ class XSession:
             manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self._processes.append(manager)
+        self._window_manager = manager
 
-        def managing():
+        def running():
             if manager.poll() is not None:
                 log = (self.root / "openbox.log").read_text(errors="replace")
                 raise RuntimeError(f"openbox ended with {manager.returncode}: {log}")
-            return "window id" in self._xprop("-root", "_NET_SUPPORTING_WM_CHECK")
+            return True
+
+        def announced():
+            return running() and "window id" in self._xprop("-root", "_NET_SUPPORTING_WM_CHECK")
 
         try:
-            wait_for(managing, "openbox to manage the display")
+            wait_for(announced, "openbox to announce itself on the display",
+                     seen=self.describe_window_manager)
+            self._wait_until_windows_managed(running)
         except TimeoutError as error:
-            log = (self.root / "openbox.log").read_text(errors="replace")
-            raise RuntimeError(f"{error}; openbox said: {log}") from None
+            raise RuntimeError(str(error)) from None
+
+    def _client_list(self):
+        return [int(number, 16) for number in
+                re.findall(r"0x[0-9a-f]+", self._xprop("-root", "_NET_CLIENT_LIST"))]
+
+    def _wait_until_windows_managed(self, running):
+        """Returns once openbox has framed a window of its own here and let it go again.
+        openbox announces itself early in its start-up, and what reaches it before its event
+        loop runs (a window mapped, a message) can stay in its queue, unhandled, until some
+        later event wakes it: a program whose window is mapped then is never shown. So a probe
+        window is mapped, and a property of the root window is changed while waiting, each
+        change an event that wakes openbox, until the probe is in _NET_CLIENT_LIST."""
+        probe = subprocess.Popen(["xmessage", "-title", PROBE_TITLE, PROBE_TITLE], env=self.env(),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            def probe_windows():
+                return {int(line) for line in self._run(
+                    "xdotool", "search", "--name", "^" + re.escape(PROBE_TITLE) + "$",
+                    check=False).split()}
+
+            def probe_managed():
+                if running() and probe.poll() is not None:
+                    raise RuntimeError(f"xmessage, the probe window, ended with "
+                                       f"{probe.returncode}")
+                self._run("xprop", "-root", "-f", WAKE_PROPERTY, "32c", "-set", WAKE_PROPERTY,
+                          "1")
+                return probe_windows() & set(self._client_list())
+
+            wait_for(probe_managed, f'openbox to manage the window "{PROBE_TITLE}"',
+                     interval=0.1, seen=lambda: (
+                         f"probe windows {sorted(map(hex, probe_windows()))}, _NET_CLIENT_LIST "
+                         f"{list(map(hex, self._client_list()))}; "
+                         f"{self.describe_window_manager()}"))
+        finally:
+            stop_process(probe)
+        self._run("xprop", "-root", "-remove", WAKE_PROPERTY)
+        wait_for(lambda: running() and not self._client_list(),
+                 f'openbox to let the window "{PROBE_TITLE}" go',
+                 seen=lambda: f"_NET_CLIENT_LIST {list(map(hex, self._client_list()))}")
 
     def env(self):
         """The environment of an X client on this display, and nothing that could make Qt pick
@@ -230,7 +281,15 @@ class XSession:
         names = ", ".join(f"{number} \"{name}\"{'' if mapped else ' (unmapped)'}"
                           for number, name, mapped in self.named_windows())
         return (f"active window {hex(active) if active else None}; "
-                f"named windows: {names or 'none'}")
+                f"named windows: {names or 'none'}; {self.describe_window_manager()}")
+
+    def describe_window_manager(self):
+        """Whether openbox still runs (and where it waits), and what it wrote."""
+        if self._window_manager is None:
+            return "no window manager"
+        log = (self.root / "openbox.log").read_text(errors="replace").strip()
+        return (describe_process(self._window_manager, "openbox") +
+                (f"; openbox said: {log[-2000:]!r}" if log else "; openbox said nothing"))
 
     def wait_for_window(self, name):
         windows = wait_for(lambda: self.visible_windows(name), f'a window "{name}"',
@@ -346,5 +405,6 @@ class XSession:
 
 def tools_missing():
     """The programs this harness needs that are not on PATH."""
-    return [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd")
+    return [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd",
+                              "xmessage")
             if shutil.which(tool) is None]
