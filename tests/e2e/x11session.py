@@ -207,11 +207,13 @@ class XSession:
 
     def _wait_until_windows_managed(self, running):
         """Returns once openbox has framed a window of its own here and let it go again.
-        openbox announces itself early in its start-up, and what reaches it before its event
-        loop runs (a window mapped, a message) can stay in its queue, unhandled, until some
-        later event wakes it: a program whose window is mapped then is never shown. So a probe
-        window is mapped, and a property of the root window is changed while waiting, each
-        change an event that wakes openbox, until the probe is in _NET_CLIENT_LIST."""
+        openbox announces itself early in its start-up; what reaches it before its event loop
+        runs (a window mapped, a message) is read into its own event queue by the last steps
+        of the start-up, and its loop, which wakes only for what the X connection brings, then
+        sleeps with it unhandled until some later event arrives: a program whose window is
+        mapped then is never shown. So a probe window is mapped, and a property of the root
+        window changed while waiting, each change an event that wakes openbox, until the probe
+        is in _NET_CLIENT_LIST."""
         probe = subprocess.Popen(["xmessage", "-title", PROBE_TITLE, PROBE_TITLE], env=self.env(),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
