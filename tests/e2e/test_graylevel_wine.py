@@ -226,7 +226,7 @@ class WineSessionTestCase(SessionTestCase):
                              f"{window_state(session, window)}")
         active = session.active_window()
         return (f"windows [{'; '.join(described)}], active {active and hex(active)}, "
-                f"keyboard focus {input_focus(session)}")
+                f"keyboard focus {input_focus(session)}; {session.describe_window_manager()}")
 
     def wait_for_visible_form(self, session, process, timeout=START_DEADLINE_SECONDS):
         def seen():
