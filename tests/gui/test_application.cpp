@@ -36,18 +36,18 @@ protected:
         Screen = nullptr;
     }
 
-    TErrorBoxAnswerer FBoxes;
+    ErrorBoxAnswerer FBoxes;
 };
 
 // A 24-bit picture whose pixel (x, y) is (red x, green y, blue 7): no two pixels alike.
-void FillGradient(TBitmap& bitmap, int side)
+void FillGradient(TBitmap& Bitmap, int Side)
 {
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetWidth(side);
-    bitmap.SetHeight(side);
-    for (int y = 0; y < side; ++y) {
-        BYTE* row = bitmap.ScanLine(y);
-        for (int x = 0; x < side; ++x) {
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetWidth(Side);
+    Bitmap.SetHeight(Side);
+    for (int y = 0; y < Side; ++y) {
+        BYTE* row = Bitmap.ScanLine(y);
+        for (int x = 0; x < Side; ++x) {
             row[3 * x] = 7;
             row[3 * x + 1] = static_cast<BYTE>(y);
             row[3 * x + 2] = static_cast<BYTE>(x);
@@ -55,7 +55,7 @@ void FillGradient(TBitmap& bitmap, int side)
     }
 }
 
-enum class TFailure
+enum class FailureCase
 {
     InConstructor,
     InAfterConstruction,
@@ -64,47 +64,47 @@ enum class TFailure
 };
 
 // Builds components as the form reader would, then fails where the test says.
-class TFailingForm : public TForm
+class FailingForm : public TForm
 {
 public:
-    static inline TFailure Failure = TFailure::InConstructor;
+    static inline FailureCase Failure = FailureCase::InConstructor;
     static inline bool ReferenceWasSet = false;
 
-    explicit TFailingForm(TComponent* Owner);
+    explicit FailingForm(TComponent* Owner);
     void AfterConstruction() override;
 };
 
-TFailingForm* FailingForm = nullptr;
+FailingForm* FailingFormReference = nullptr;
 
-TFailingForm::TFailingForm(TComponent* Owner) : TForm(Owner)
+FailingForm::FailingForm(TComponent* Owner) : TForm(Owner)
 {
-    ReferenceWasSet = FailingForm == this;
+    ReferenceWasSet = FailingFormReference == this;
     auto* image = new TImage(this);
     image->SetParent(this);
     FillGradient(*image->Picture()->Bitmap(), 10);
     auto* button = new TButton(this);
     button->SetParent(this);
     button->SetBounds(10, 10, 75, 25);
-    if (Failure == TFailure::InConstructor)
+    if (Failure == FailureCase::InConstructor)
         throw EReadError("Stream read error");
 }
 
-void TFailingForm::AfterConstruction()
+void FailingForm::AfterConstruction()
 {
     switch (Failure) {
-    case TFailure::InConstructor:
+    case FailureCase::InConstructor:
         break;
-    case TFailure::InAfterConstruction:
+    case FailureCase::InAfterConstruction:
         throw EClassNotFound("Class TThing not found");
-    case TFailure::AfterShowing:
+    case FailureCase::AfterShowing:
         Show();
         throw EReadError("Invalid stream format");
-    case TFailure::WithForeignObject:
+    case FailureCase::WithForeignObject:
         throw std::bad_alloc();
     }
 }
 
-class TPlainForm : public TForm
+class PlainForm : public TForm
 {
 public:
     using TForm::TForm;
@@ -117,22 +117,22 @@ TEST_F(ApplicationTest, AFailedFormCreationLeavesNothingBehind)
     const std::size_t controls = Diagnostics::LiveControlCount();
     const std::size_t images = Diagnostics::LiveBitmapImageCount();
     const auto windows = QApplication::allWidgets().size();
-    for (const TFailure failure : {TFailure::InConstructor, TFailure::InAfterConstruction,
-                                   TFailure::AfterShowing, TFailure::WithForeignObject}) {
+    for (const FailureCase failure : {FailureCase::InConstructor, FailureCase::InAfterConstruction,
+                                      FailureCase::AfterShowing, FailureCase::WithForeignObject}) {
         SCOPED_TRACE(static_cast<int>(failure));
-        TFailingForm::Failure = failure;
-        TFailingForm::ReferenceWasSet = false;
+        FailingForm::Failure = failure;
+        FailingForm::ReferenceWasSet = false;
         bool rethrown = false;
         try {
-            Application->CreateForm(&FailingForm);
+            Application->CreateForm(&FailingFormReference);
         } catch (const Exception&) {
-            rethrown = failure != TFailure::WithForeignObject;
+            rethrown = failure != FailureCase::WithForeignObject;
         } catch (const std::bad_alloc&) {
-            rethrown = failure == TFailure::WithForeignObject;
+            rethrown = failure == FailureCase::WithForeignObject;
         }
         EXPECT_TRUE(rethrown);
-        EXPECT_TRUE(TFailingForm::ReferenceWasSet);
-        EXPECT_EQ(FailingForm, nullptr);
+        EXPECT_TRUE(FailingForm::ReferenceWasSet);
+        EXPECT_EQ(FailingFormReference, nullptr);
         EXPECT_EQ(Application->MainForm(), nullptr);
         EXPECT_EQ(Application->ComponentCount(), 0);
         EXPECT_EQ(Diagnostics::LiveControlCount(), controls);
@@ -144,8 +144,8 @@ TEST_F(ApplicationTest, AFailedFormCreationLeavesNothingBehind)
 
 TEST_F(ApplicationTest, TheFirstFormCreatedIsTheMainForm)
 {
-    TPlainForm* first = nullptr;
-    TPlainForm* second = nullptr;
+    PlainForm* first = nullptr;
+    PlainForm* second = nullptr;
     Application->CreateForm(&first);
     Application->CreateForm(&second);
     ASSERT_NE(first, nullptr);
@@ -171,16 +171,16 @@ TEST_F(ApplicationTest, QtSeesNoneOfTheCommandLineButTheProgramName)
 // code to give.
 TEST_F(ApplicationTest, AFormWithoutAWindowSystemToShowItIsAnOSError)
 {
-    TPlainForm* form = nullptr;
+    PlainForm* form = nullptr;
     Application->CreateForm(&form);
-    struct TDriverAway
+    struct DriverAway
     {
         TNativeDriver* Driver = NativeDriver();
-        TDriverAway() { InstallNativeDriver(nullptr); }
-        ~TDriverAway() { InstallNativeDriver(Driver); }
+        DriverAway() { InstallNativeDriver(nullptr); }
+        ~DriverAway() { InstallNativeDriver(Driver); }
     };
     {
-        const TDriverAway away;
+        const DriverAway away;
         TestSupport::ExpectRaises<EOSError>([&] { form->Show(); },
                                             "A call to an OS function failed");
     }
@@ -218,7 +218,7 @@ TEST_F(ApplicationTest, HandleExceptionShowsOneBoxPerFailureExceptAbort)
         ASSERT_EQ(static_cast<int>(FBoxes.Boxes.size()), row.Boxes);
         if (row.Boxes == 0)
             continue;
-        const TSeenBox& box = FBoxes.Boxes.front();
+        const SeenBox& box = FBoxes.Boxes.front();
         EXPECT_EQ(box.Text.toStdString(), row.Text);
         EXPECT_EQ(box.Caption, QStringLiteral("gui_tests")); // the executable's name
         EXPECT_EQ(box.Icon, QMessageBox::Critical);
@@ -230,7 +230,7 @@ TEST_F(ApplicationTest, HandleExceptionShowsOneBoxPerFailureExceptAbort)
 
 TEST_F(ApplicationTest, TheBoxBlocksTheFormAndGivesBackActivationAndFocus)
 {
-    TPlainForm* form = nullptr;
+    PlainForm* form = nullptr;
     Application->CreateForm(&form);
     form->SetCaption("Boxed");
     form->SetBounds(100, 100, 300, 200);
@@ -265,14 +265,14 @@ TEST_F(ApplicationTest, TheBoxBlocksTheFormAndGivesBackActivationAndFocus)
 
 TEST_F(ApplicationTest, TheFormPaintsBackgroundThenImagesInOrderEachClippedToItsBox)
 {
-    TPlainForm* form = nullptr;
+    PlainForm* form = nullptr;
     Application->CreateForm(&form);
     form->SetCaption("Painted");
     form->SetBounds(0, 0, 400, 300);
-    const auto addImage = [&](int left, int top) {
+    const auto addImage = [&](int Left, int Top) {
         auto* image = new TImage(form);
         image->SetParent(form);
-        image->SetBounds(left, top, 100, 100);
+        image->SetBounds(Left, Top, 100, 100);
         return image;
     };
     TImage* large = addImage(8, 8);  // a 120 x 120 picture in a 100 x 100 box
@@ -314,7 +314,7 @@ TEST_F(ApplicationTest, TheFormPaintsBackgroundThenImagesInOrderEachClippedToIts
     ASSERT_NE(window, nullptr);
     const QImage shot = window->grab().toImage();
     const QColor background = QApplication::palette().color(QPalette::Active, QPalette::Button);
-    const auto at = [&](int x, int y) { return shot.pixelColor(x, y); };
+    const auto at = [&](int X, int Y) { return shot.pixelColor(X, Y); };
 
     EXPECT_EQ(at(4, 4), background);
     EXPECT_EQ(at(8, 8), QColor(0, 0, 7));             // picture's top-left at the box's
@@ -328,7 +328,7 @@ TEST_F(ApplicationTest, TheFormPaintsBackgroundThenImagesInOrderEachClippedToIts
 
 TEST_F(ApplicationTest, InvalidateSchedulesAPaintAndRepaintPaintsAtOnce)
 {
-    TPlainForm* form = nullptr;
+    PlainForm* form = nullptr;
     Application->CreateForm(&form);
     form->SetCaption("Repainted");
     form->SetBounds(0, 0, 300, 200);
@@ -341,12 +341,12 @@ TEST_F(ApplicationTest, InvalidateSchedulesAPaintAndRepaintPaintsAtOnce)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
 
-    struct TPaintCounter final : QObject
+    struct PaintCounter final : QObject
     {
         int Paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
+        bool eventFilter(QObject*, QEvent* Event) override
         {
-            Paints += event->type() == QEvent::Paint ? 1 : 0;
+            Paints += Event->type() == QEvent::Paint ? 1 : 0;
             return false;
         }
     } counter;
@@ -364,7 +364,7 @@ TEST_F(ApplicationTest, InvalidateSchedulesAPaintAndRepaintPaintsAtOnce)
 
 TEST_F(ApplicationTest, AFailingPaintIsReportedOnceThePaintIsOver)
 {
-    struct TFailingControl final : TControl
+    struct FailingControl final : TControl
     {
         using TControl::TControl;
         int FailuresLeft = 1;
@@ -376,11 +376,11 @@ TEST_F(ApplicationTest, AFailingPaintIsReportedOnceThePaintIsOver)
             }
         }
     };
-    TPlainForm* form = nullptr;
+    PlainForm* form = nullptr;
     Application->CreateForm(&form);
     form->SetCaption("Failing paint");
     form->SetBounds(0, 0, 300, 200);
-    auto* control = new TFailingControl(form);
+    auto* control = new FailingControl(form);
     control->SetParent(form);
     control->SetBounds(10, 10, 20, 20);
     QWidget* window = nullptr;

@@ -49,11 +49,11 @@ const QRect ImageTempRect(8, 8, 100, 100);
 const fs::path SourcePicture = fs::path(__FILE__).parent_path().parent_path().parent_path() /
                                "resources" / "flower-100x100.bmp";
 
-Bytes ReadBytes(const fs::path& path)
+Bytes ReadBytes(const fs::path& Path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Path, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read " + path.string());
+        throw std::runtime_error("cannot read " + Path.string());
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -67,15 +67,15 @@ Bytes SourceRows()
     return Bytes(file.begin() + 54, file.end());
 }
 
-BYTE BlueAt(const Bytes& rows, int x, int yFromTop)
+BYTE BlueAt(const Bytes& Rows, int X, int YFromTop)
 {
-    return rows[static_cast<std::size_t>((99 - yFromTop) * 300 + 3 * x)];
+    return Rows[static_cast<std::size_t>((99 - YFromTop) * 300 + 3 * X)];
 }
 
-void PutLittleEndian(Bytes& out, std::uint32_t value, int width)
+void PutLittleEndian(Bytes& Out, std::uint32_t Value, int Width)
 {
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<BYTE>(value >> (8 * i)));
+    for (int i = 0; i < Width; ++i)
+        Out.push_back(static_cast<BYTE>(Value >> (8 * i)));
 }
 
 // The whole result file: headers, the 256 grays, then each stored row's blue bytes.
@@ -124,7 +124,7 @@ std::string Mismatch(const QImage& Image, const std::function<QColor(int, int)>&
 }
 
 // The program's result file as the user could find it: what it is and what it holds.
-struct TFileState
+struct FileState
 {
     fs::file_type Type = fs::file_type::not_found;
     fs::path LinkTarget;
@@ -132,39 +132,39 @@ struct TFileState
     fs::file_time_type Modified;
     fs::perms Permissions = fs::perms::none;
 
-    bool operator==(const TFileState&) const = default;
+    bool operator==(const FileState&) const = default;
 };
 
-TFileState StateOf(const fs::path& path)
+FileState StateOf(const fs::path& Path)
 {
-    TFileState state;
-    const fs::file_status status = fs::symlink_status(path);
+    FileState state;
+    const fs::file_status status = fs::symlink_status(Path);
     state.Type = status.type();
     if (state.Type == fs::file_type::symlink)
-        state.LinkTarget = fs::read_symlink(path);
+        state.LinkTarget = fs::read_symlink(Path);
     if (state.Type == fs::file_type::regular) {
-        state.Content = ReadBytes(path);
-        state.Modified = fs::last_write_time(path);
+        state.Content = ReadBytes(Path);
+        state.Modified = fs::last_write_time(Path);
         state.Permissions = status.permissions();
     }
     return state;
 }
 
-void PrintTo(const TFileState& state, std::ostream* out)
+void PrintTo(const FileState& State, std::ostream* Out)
 {
-    *out << "type " << static_cast<int>(state.Type) << ", link " << state.LinkTarget << ", "
-         << state.Content.size() << " bytes";
+    *Out << "type " << static_cast<int>(State.Type) << ", link " << State.LinkTarget << ", "
+         << State.Content.size() << " bytes";
 }
 
-void ChangeDirectory(const fs::path& path)
+void ChangeDirectory(const fs::path& Path)
 {
-    if (::chdir(path.c_str()) != 0)
-        throw std::runtime_error("chdir " + path.string() + ": " + std::strerror(errno));
+    if (::chdir(Path.c_str()) != 0)
+        throw std::runtime_error("chdir " + Path.string() + ": " + std::strerror(errno));
 }
 
 // A cause that makes the next click fail, set up in the test's folder; it returns the path the
 // program will try to write. Remove takes the cause away again.
-struct TClickFault
+struct ClickFault
 {
     const char* Case;
     std::function<fs::path(const fs::path& Folder)> Cause;
@@ -176,59 +176,59 @@ struct TClickFault
     bool NeedsUnprivileged;
 };
 
-const TClickFault ClickFaults[] = {
+const ClickFault ClickFaults[] = {
     {"WorkingDirectoryRemoved",
-     [](const fs::path& folder) {
-         const fs::path gone = folder / "gone";
+     [](const fs::path& Folder) {
+         const fs::path gone = Folder / "gone";
          fs::create_directory(gone);
          ChangeDirectory(gone);
          fs::remove(gone);
          return gone / ResultName;
      },
-     [](const fs::path& folder) { ChangeDirectory(folder); },
+     [](const fs::path& Folder) { ChangeDirectory(Folder); },
      "Cannot create file Image_Test01.bmp.", true, false},
     {"ReadOnlyExistingFile",
-     [](const fs::path& folder) {
-         std::ofstream(folder / ResultName) << "the result of an earlier run\n";
-         fs::permissions(folder / ResultName,
+     [](const fs::path& Folder) {
+         std::ofstream(Folder / ResultName) << "the result of an earlier run\n";
+         fs::permissions(Folder / ResultName,
                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         return folder / ResultName;
+         return Folder / ResultName;
      },
-     [](const fs::path& folder) {
-         fs::permissions(folder / ResultName, fs::perms::owner_write, fs::perm_options::add);
+     [](const fs::path& Folder) {
+         fs::permissions(Folder / ResultName, fs::perms::owner_write, fs::perm_options::add);
      },
      "Cannot create file Image_Test01.bmp.", true, true},
     {"DiskFull",
-     [](const fs::path& folder) {
-         fs::create_symlink("/dev/full", folder / ResultName);
-         return folder / ResultName;
+     [](const fs::path& Folder) {
+         fs::create_symlink("/dev/full", Folder / ResultName);
+         return Folder / ResultName;
      },
-     [](const fs::path& folder) { fs::remove(folder / ResultName); }, "Stream write error.", true,
+     [](const fs::path& Folder) { fs::remove(Folder / ResultName); }, "Stream write error.", true,
      false},
     {"SampleBufferNotAllocated",
-     [](const fs::path& folder) {
+     [](const fs::path& Folder) {
          Testing::FailAllocations(0, 1);
-         return folder / ResultName;
+         return Folder / ResultName;
      },
      [](const fs::path&) { Testing::FailAllocations(0, 0); }, "External exception EEFFACE.", false,
      false},
     // The layer's memory, unlike the handler's own buffer, fails as the platform's does. No
     // request of the click comes before the target bitmap's 10,000 pixels that is this large.
     {"TargetBitmapNotAllocated",
-     [](const fs::path& folder) {
+     [](const fs::path& Folder) {
          TestSupport::FailNextAllocationOfAtLeast(100 * 100);
-         return folder / ResultName;
+         return Folder / ResultName;
      },
      [](const fs::path&) { TestSupport::FailNextAllocationOfAtLeast(0); }, "Out of memory.", false,
      false},
 };
 
-void PrintTo(const TClickFault& fault, std::ostream* out)
+void PrintTo(const ClickFault& Fault, std::ostream* Out)
 {
-    *out << fault.Case;
+    *Out << Fault.Case;
 }
 
-class ClickFaultTest : public ::testing::TestWithParam<TClickFault>
+class ClickFaultTest : public ::testing::TestWithParam<ClickFault>
 {
 protected:
     void SetUp() override { InstallResources(ProgramResources()); }
@@ -240,22 +240,22 @@ protected:
     }
 
     TestSupport::TempDirectory FFolder;
-    TErrorBoxAnswerer FBoxes;
+    ErrorBoxAnswerer FBoxes;
 };
 
 } // namespace
 
 TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
 {
-    const TClickFault& row = GetParam();
+    const ClickFault& row = GetParam();
     if (row.NeedsUnprivileged && TestSupport::IsPrivileged()) {
         EXPECT_TRUE(TestSupport::RunCurrentTestUnprivileged());
         return;
     }
     const Bytes expected = ExpectedResultFile();
     const Bytes rows = SourceRows();
-    const auto gray = [&](int x, int y) {
-        const int level = BlueAt(rows, x, y);
+    const auto gray = [&](int X, int Y) {
+        const int level = BlueAt(rows, X, Y);
         return QColor(level, level, level);
     };
 
@@ -269,7 +269,7 @@ TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
         const QColor background = Painted(window, QRect(400, 400, 1, 1)).pixelColor(0, 0);
 
         const fs::path target = row.Cause(FFolder.Path());
-        const TFileState before = StateOf(target);
+        const FileState before = StateOf(target);
         std::optional<QImage> shownUnderTheBox;
         FBoxes.WhileOpen = [&](QMessageBox&) { shownUnderTheBox = Painted(window, ImageTempRect); };
         Click(window, center);
@@ -303,62 +303,62 @@ TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
 }
 
 INSTANTIATE_TEST_SUITE_P(DuringAClick, ClickFaultTest, ::testing::ValuesIn(ClickFaults),
-                         [](const ::testing::TestParamInfo<TClickFault>& info) {
-                             return info.param.Case;
+                         [](const ::testing::TestParamInfo<ClickFault>& Info) {
+                             return Info.param.Case;
                          });
 
 namespace {
 
-std::size_t Find(const Bytes& bytes, std::string_view text, std::size_t from = 0)
+std::size_t Find(const Bytes& Data, std::string_view Text, std::size_t From = 0)
 {
-    const auto at = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
-                                text.begin(), text.end());
-    if (at == bytes.end())
-        throw std::runtime_error("not in the resource: " + std::string(text));
-    return static_cast<std::size_t>(at - bytes.begin());
+    const auto at = std::search(Data.begin() + static_cast<std::ptrdiff_t>(From), Data.end(),
+                                Text.begin(), Text.end());
+    if (at == Data.end())
+        throw std::runtime_error("not in the resource: " + std::string(Text));
+    return static_cast<std::size_t>(at - Data.begin());
 }
 
-void Overwrite(Bytes& bytes, std::size_t at, std::string_view text)
+void Overwrite(Bytes& Data, std::size_t At, std::string_view Text)
 {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy(Text.begin(), Text.end(), Data.begin() + static_cast<std::ptrdiff_t>(At));
 }
 
-void AddToUInt32(Bytes& bytes, std::size_t at, std::int64_t change)
+void AddToUInt32(Bytes& Data, std::size_t At, std::int64_t Change)
 {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
-        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-    value = static_cast<std::uint32_t>(value + change);
+        value = value << 8 | Data[At + static_cast<std::size_t>(i)];
+    value = static_cast<std::uint32_t>(value + Change);
     for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
+        Data[At + static_cast<std::size_t>(i)] = static_cast<BYTE>(value >> (8 * i));
 }
 
 // The picture payload in the stored form is "Picture.Data", a binary value (type 10, 32-bit
 // length) holding the class name as a short string, the bitmap's 32-bit size and its file.
 // Cutting bytes off the end of the pixels and shrinking both lengths to match leaves a stream
 // that reads cleanly up to a bitmap file shorter than its own header says.
-Bytes PicturePixelsCut(Bytes form)
+Bytes PicturePixelsCut(Bytes Form)
 {
     constexpr std::size_t Cut = 3000;
-    const std::size_t className = Find(form, "\x07TBitmap");
+    const std::size_t className = Find(Form, "\x07TBitmap");
     const std::size_t binaryLength = className - 4;
     const std::size_t bitmapSize = className + 8;
-    if (form[binaryLength - 1] != 10 || bitmapSize + 4 > form.size())
+    if (Form[binaryLength - 1] != 10 || bitmapSize + 4 > Form.size())
         throw std::runtime_error("the stored picture is not where it was expected");
     const std::size_t fileEnd =
         bitmapSize + 4 +
-        (std::size_t{form[bitmapSize]} | std::size_t{form[bitmapSize + 1]} << 8 |
-         std::size_t{form[bitmapSize + 2]} << 16 | std::size_t{form[bitmapSize + 3]} << 24);
-    if (fileEnd > form.size() || fileEnd - Cut < bitmapSize + 4 + 54)
+        (std::size_t{Form[bitmapSize]} | std::size_t{Form[bitmapSize + 1]} << 8 |
+         std::size_t{Form[bitmapSize + 2]} << 16 | std::size_t{Form[bitmapSize + 3]} << 24);
+    if (fileEnd > Form.size() || fileEnd - Cut < bitmapSize + 4 + 54)
         throw std::runtime_error("the stored picture is not where it was expected");
-    AddToUInt32(form, binaryLength, -static_cast<std::int64_t>(Cut));
-    AddToUInt32(form, bitmapSize, -static_cast<std::int64_t>(Cut));
-    form.erase(form.begin() + static_cast<std::ptrdiff_t>(fileEnd - Cut),
-               form.begin() + static_cast<std::ptrdiff_t>(fileEnd));
-    return form;
+    AddToUInt32(Form, binaryLength, -static_cast<std::int64_t>(Cut));
+    AddToUInt32(Form, bitmapSize, -static_cast<std::int64_t>(Cut));
+    Form.erase(Form.begin() + static_cast<std::ptrdiff_t>(fileEnd - Cut),
+               Form.begin() + static_cast<std::ptrdiff_t>(fileEnd));
+    return Form;
 }
 
-struct TStartFault
+struct StartFault
 {
     const char* Case;
     std::string_view Type;
@@ -372,46 +372,46 @@ struct TStartFault
 
 // A missing TFORM1 or MAINICON is ProgramTest.AFailedStartShowsTheBoxAndEndsWithAFailureCode
 // (test_program.cpp); every way the icon can be damaged is MainIcon.* (test_icon.cpp).
-const TStartFault StartFaults[] = {
+const StartFault StartFaults[] = {
     {"FormStreamCutInHalf", RT_RCDATA, "TFORM1",
-     [](Bytes form) {
-         form.resize(form.size() / 2);
-         return form;
+     [](Bytes Form) {
+         Form.resize(Form.size() / 2);
+         return Form;
      },
      "Stream read error.", true},
     {"FormStreamWithAnotherSignature", RT_RCDATA, "TFORM1",
-     [](Bytes form) {
-         Overwrite(form, 0, "TPF1");
-         return form;
+     [](Bytes Form) {
+         Overwrite(Form, 0, "TPF1");
+         return Form;
      },
      "Invalid stream format.", true},
     {"PictureWithoutItsBMSignature", RT_RCDATA, "TFORM1",
-     [](Bytes form) {
-         Overwrite(form, Find(form, "BM", Find(form, "TBitmap")), "MB");
-         return form;
+     [](Bytes Form) {
+         Overwrite(Form, Find(Form, "BM", Find(Form, "TBitmap")), "MB");
+         return Form;
      },
      "Bitmap image is not valid.", true},
     {"PicturePixelsCut", RT_RCDATA, "TFORM1", PicturePixelsCut, "Stream read error.", true},
     {"PictureClassNameInAnotherCase", RT_RCDATA, "TFORM1",
-     [](Bytes form) {
-         Overwrite(form, Find(form, "TBitmap"), "Tbitmap");
-         return form;
+     [](Bytes Form) {
+         Overwrite(Form, Find(Form, "TBitmap"), "Tbitmap");
+         return Form;
      },
      "Class Tbitmap not found.", true},
     {"IconImageOneByteShort", RT_ICON, "#1",
-     [](Bytes icon) {
-         icon.pop_back();
-         return icon;
+     [](Bytes Icon) {
+         Icon.pop_back();
+         return Icon;
      },
      "Icon MAINICON is not a valid 32 x 32, 16-colour icon.", false},
 };
 
-void PrintTo(const TStartFault& fault, std::ostream* out)
+void PrintTo(const StartFault& Fault, std::ostream* Out)
 {
-    *out << fault.Case;
+    *Out << Fault.Case;
 }
 
-class StartFaultTest : public ::testing::TestWithParam<TStartFault>
+class StartFaultTest : public ::testing::TestWithParam<StartFault>
 {
 protected:
     void TearDown() override
@@ -421,14 +421,14 @@ protected:
     }
 
     TestSupport::TempDirectory FFolder;
-    TErrorBoxAnswerer FBoxes;
+    ErrorBoxAnswerer FBoxes;
 };
 
 } // namespace
 
 TEST_P(StartFaultTest, ShowsItsMessageEndsWithAFailureCodeAndLeavesNothingBehind)
 {
-    const TStartFault& row = GetParam();
+    const StartFault& row = GetParam();
     std::optional<Bytes> damaged;
     for (const TResourceEntry& entry : ProgramResources())
         if (entry.Type == row.Type && entry.Name == row.Name)
@@ -463,8 +463,8 @@ TEST_P(StartFaultTest, ShowsItsMessageEndsWithAFailureCodeAndLeavesNothingBehind
 }
 
 INSTANTIATE_TEST_SUITE_P(AtStart, StartFaultTest, ::testing::ValuesIn(StartFaults),
-                         [](const ::testing::TestParamInfo<TStartFault>& info) {
-                             return info.param.Case;
+                         [](const ::testing::TestParamInfo<StartFault>& Info) {
+                             return Info.param.Case;
                          });
 
 // Memory refused while the stored form is read ends the start like any damaged description: one
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(AtStart, StartFaultTest, ::testing::ValuesIn(StartFault
 TEST(StartWithoutMemory, ShowsOutOfMemoryAndLeavesNothingBehind)
 {
     const TestSupport::TempDirectory folder;
-    TErrorBoxAnswerer boxes;
+    ErrorBoxAnswerer boxes;
     const TestSupport::ScopedResources installed(ProgramResources());
     const std::size_t controls = Diagnostics::LiveControlCount();
     const std::size_t images = Diagnostics::LiveBitmapImageCount();

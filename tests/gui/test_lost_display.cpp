@@ -235,9 +235,9 @@ TEST(LostDisplayTest, AWarningBeingPrintedComesOutWholeBeforeTheLineAndNoneAfter
         const bool lineLast = !lines.empty() && lines.back() == LostLine;
         if (lineLast)
             lines.pop_back();
-        const bool othersWhole =
-            !lines.empty() && lines.size() <= 2 &&
-            std::all_of(lines.begin(), lines.end(), [&](const auto& l) { return l == warning; });
+        const bool othersWhole = !lines.empty() && lines.size() <= 2 &&
+                                 std::all_of(lines.begin(), lines.end(),
+                                             [&](const auto& Line) { return Line == warning; });
         if (!end.Exited || end.ExitCode != NoDisplayExitCode || !lineLast || !othersWhole) {
             ADD_FAILURE() << "round " << round << ": " << Describe(end);
             break;

@@ -32,14 +32,14 @@ protected:
     int RunProgram() { return RunWinMain(WinMain, ""); }
 
     // The main form on screen and active, with its button.
-    struct TOnScreen
+    struct OnScreen
     {
         QWidget* Window = nullptr;
         QPushButton* Button = nullptr;
     };
-    static TOnScreen Find()
+    static OnScreen Find()
     {
-        TOnScreen found;
+        OnScreen found;
         found.Window = FindWindow("Form1");
         if (found.Window == nullptr || !QTest::qWaitForWindowActive(found.Window))
             return {};
@@ -52,9 +52,9 @@ protected:
     {
         FClicks = 0;
         TNotifyEvent handler = Form1->Button1->OnClick;
-        Form1->Button1->OnClick = [this, handler](TObject* sender) {
+        Form1->Button1->OnClick = [this, handler](TObject* Sender) {
             ++FClicks;
-            handler(sender);
+            handler(Sender);
         };
         return &FClicks;
     }
@@ -66,7 +66,7 @@ protected:
     }
 
     TestSupport::TempDirectory FFolder;
-    TErrorBoxAnswerer FBoxes;
+    ErrorBoxAnswerer FBoxes;
     int FClicks = 0;
 };
 
@@ -75,7 +75,7 @@ protected:
 TEST_F(ProgramTest, ShowsTheStoredFormAndAMouseClickRunsTheConversion)
 {
     PostToLoop([this] {
-        const TOnScreen screen = Find();
+        const OnScreen screen = Find();
         ASSERT_NE(screen.Button, nullptr);
         QWidget* window = screen.Window;
         EXPECT_EQ(window->frameGeometry(), QRect(192, 114, 783, 540));
@@ -114,7 +114,7 @@ TEST_F(ProgramTest, TheFirstPaintHookRunsOnceAfterTheMainFormFirstPaints)
     int firstPaints = 0;
     const TestSupport::ScopedFirstPaintHook hook([&] { ++firstPaints; });
     PostToLoop([&] {
-        const TOnScreen screen = Find();
+        const OnScreen screen = Find();
         ASSERT_NE(screen.Window, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return firstPaints > 0; }));
         screen.Window->repaint();
@@ -127,7 +127,7 @@ TEST_F(ProgramTest, TheFirstPaintHookRunsOnceAfterTheMainFormFirstPaints)
 TEST_F(ProgramTest, SpaceAndEnterClickTheFocusedButtonAndEscapeDoesNothing)
 {
     PostToLoop([this] {
-        const TOnScreen screen = Find();
+        const OnScreen screen = Find();
         ASSERT_NE(screen.Button, nullptr);
         ASSERT_TRUE(screen.Button->hasFocus());
         int* clicks = CountClicks();
@@ -156,7 +156,7 @@ TEST_F(ProgramTest, SpaceAndEnterClickTheFocusedButtonAndEscapeDoesNothing)
 TEST_F(ProgramTest, AFailingClickShowsTheBoxAndTheLoopGoesOn)
 {
     PostToLoop([this] {
-        const TOnScreen screen = Find();
+        const OnScreen screen = Find();
         ASSERT_NE(screen.Button, nullptr);
         const QPoint button = screen.Button->geometry().center();
         int* clicks = CountClicks();

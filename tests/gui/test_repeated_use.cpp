@@ -52,7 +52,7 @@ long ResidentBytes()
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-struct TFootprint
+struct Footprint
 {
     long Resident = 0;
     std::size_t Palettes = 0;
@@ -60,7 +60,7 @@ struct TFootprint
     std::size_t Controls = 0;
 };
 
-TFootprint Measure()
+Footprint Measure()
 {
     return {ResidentBytes(), Diagnostics::LivePaletteCount(), Diagnostics::LiveBitmapImageCount(),
             Diagnostics::LiveControlCount()};
@@ -73,7 +73,7 @@ protected:
     void TearDown() override { Form1 = nullptr; }
 
     TestSupport::TempDirectory FFolder;
-    TErrorBoxAnswerer FBoxes;
+    ErrorBoxAnswerer FBoxes;
 };
 
 } // namespace
@@ -90,13 +90,13 @@ TEST_F(RepeatedUseTest, ManyClicksKeepMemoryAndHandlesFlatAndTheFileTheSame)
 
         int handled = 0;
         const TNotifyEvent handler = Form1->Button1->OnClick;
-        Form1->Button1->OnClick = [&](TObject* sender) {
+        Form1->Button1->OnClick = [&](TObject* Sender) {
             ++handled;
-            handler(sender);
+            handler(Sender);
         };
 
         Bytes first;
-        TFootprint settled;
+        Footprint settled;
         const auto start = std::chrono::steady_clock::now();
         for (int click = 1; click <= Clicks; ++click) {
             PressKey(window, Qt::Key_Space);
@@ -107,7 +107,7 @@ TEST_F(RepeatedUseTest, ManyClicksKeepMemoryAndHandlesFlatAndTheFileTheSame)
         }
         const auto seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const TFootprint last = Measure();
+        const Footprint last = Measure();
 
         EXPECT_EQ(handled, Clicks);
         EXPECT_TRUE(FBoxes.Boxes.empty());

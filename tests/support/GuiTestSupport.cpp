@@ -10,17 +10,17 @@
 #include <gtest/gtest.h>
 #include <string>
 
-TErrorBoxAnswerer::TErrorBoxAnswerer()
+ErrorBoxAnswerer::ErrorBoxAnswerer()
 {
     qApp->installEventFilter(this);
 }
 
-TErrorBoxAnswerer::~TErrorBoxAnswerer()
+ErrorBoxAnswerer::~ErrorBoxAnswerer()
 {
     qApp->removeEventFilter(this);
 }
 
-bool TErrorBoxAnswerer::eventFilter(QObject* Watched, QEvent* Event)
+bool ErrorBoxAnswerer::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == QEvent::Show)
         if (auto* box = qobject_cast<QMessageBox*>(Watched))
@@ -30,9 +30,9 @@ bool TErrorBoxAnswerer::eventFilter(QObject* Watched, QEvent* Event)
     return false;
 }
 
-void TErrorBoxAnswerer::Answer(QMessageBox& Box)
+void ErrorBoxAnswerer::Answer(QMessageBox& Box)
 {
-    TSeenBox seen;
+    SeenBox seen;
     seen.Caption = Box.windowTitle();
     seen.Text = Box.text();
     seen.Icon = Box.icon();

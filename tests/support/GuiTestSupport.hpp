@@ -14,7 +14,7 @@ class QPushButton;
 class QWidget;
 
 // What an error box showed, and how, taken while it was open.
-struct TSeenBox
+struct SeenBox
 {
     QString Caption;
     QString Text;
@@ -28,13 +28,13 @@ struct TSeenBox
 // Answers every message box from inside its own event loop: records it, runs WhileOpen, then
 // presses OK. A box that never opens leaves Boxes empty, so a test states what it expected
 // instead of waiting on a timer.
-class TErrorBoxAnswerer final : public QObject
+class ErrorBoxAnswerer final : public QObject
 {
 public:
-    TErrorBoxAnswerer();
-    ~TErrorBoxAnswerer() override;
+    ErrorBoxAnswerer();
+    ~ErrorBoxAnswerer() override;
 
-    std::vector<TSeenBox> Boxes;
+    std::vector<SeenBox> Boxes;
     std::function<void(QMessageBox&)> WhileOpen;
 
 protected:
