@@ -16,7 +16,7 @@ namespace {
 // Long enough for Wine on a loaded machine; a passing wait takes a fraction of a second.
 constexpr DWORD DeadlineMs = 30'000;
 
-struct TFindRequest
+struct FindRequest
 {
     const wchar_t* ClassName;
     const wchar_t* Title;
@@ -25,7 +25,7 @@ struct TFindRequest
 
 BOOL CALLBACK VisitThreadWindow(HWND Window, LPARAM Request)
 {
-    auto& request = *reinterpret_cast<TFindRequest*>(Request);
+    auto& request = *reinterpret_cast<FindRequest*>(Request);
     wchar_t className[64] = {};
     ::GetClassNameW(Window, className, 64);
     if (::IsWindowVisible(Window) && std::wstring_view(className) == request.ClassName &&
@@ -59,7 +59,7 @@ BOOL CALLBACK VisitThreadWindow(HWND Window, LPARAM Request)
 
 HWND FindThreadWindow(const wchar_t* ClassName, const wchar_t* Title)
 {
-    TFindRequest request{ClassName, Title};
+    FindRequest request{ClassName, Title};
     ::EnumThreadWindows(::GetCurrentThreadId(), &VisitThreadWindow,
                         reinterpret_cast<LPARAM>(&request));
     return request.Found;
@@ -121,7 +121,7 @@ Rgb FromColorRef(COLORREF Color)
     return {GetRValue(Color), GetGValue(Color), GetBValue(Color)};
 }
 
-TClientCapture::TClientCapture(HWND Window)
+ClientCapture::ClientCapture(HWND Window)
 {
     RECT client{};
     ::GetClientRect(Window, &client);
@@ -138,11 +138,12 @@ TClientCapture::TClientCapture(HWND Window)
     void* bits = nullptr;
     const TBitmapHandle bitmap(
         ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    struct TDeleteDC
+    struct DeviceContextRelease
     {
         void operator()(HDC DC) const noexcept { ::DeleteDC(DC); }
     };
-    const std::unique_ptr<std::remove_pointer_t<HDC>, TDeleteDC> dc(::CreateCompatibleDC(nullptr));
+    const std::unique_ptr<std::remove_pointer_t<HDC>, DeviceContextRelease> dc(
+        ::CreateCompatibleDC(nullptr));
     if (!bitmap || !dc || bits == nullptr)
         throw std::runtime_error("no memory device context for the capture");
     {
@@ -154,7 +155,7 @@ TClientCapture::TClientCapture(HWND Window)
     FPixels.assign(pixels, pixels + std::size_t(FWidth) * FHeight);
 }
 
-Rgb TClientCapture::At(int X, int Y) const
+Rgb ClientCapture::At(int X, int Y) const
 {
     if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight)
         throw std::out_of_range("outside the captured client area");
@@ -163,8 +164,8 @@ Rgb TClientCapture::At(int X, int Y) const
             static_cast<std::uint8_t>(value)};
 }
 
-std::string TClientCapture::FirstDifference(int Left, int Top, int Width, int Height,
-                                            const std::function<Rgb(int X, int Y)>& Expected) const
+std::string ClientCapture::FirstDifference(int Left, int Top, int Width, int Height,
+                                           const std::function<Rgb(int X, int Y)>& Expected) const
 {
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x)

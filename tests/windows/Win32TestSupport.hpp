@@ -44,10 +44,10 @@ std::ostream& operator<<(std::ostream& Stream, const Rgb& Color);
 Rgb FromColorRef(COLORREF Color);
 
 // The window's client area as it paints it into a memory device context (WM_PRINTCLIENT).
-class TClientCapture
+class ClientCapture
 {
 public:
-    explicit TClientCapture(HWND Window);
+    explicit ClientCapture(HWND Window);
     Rgb At(int X, int Y) const;
     // The first pixel of the Width x Height block at (Left, Top) that differs from Expected(x, y)
     // (block coordinates), described; empty when all match.

@@ -42,20 +42,20 @@ std::wstring Description(IAccessible& Object, long Id)
 }
 
 // What a screen reader reads of a simple child: role, name, description and screen rectangle.
-struct TSeenChild
+struct SeenChild
 {
     long Role = 0;
     std::wstring Name;
     std::wstring Description;
     RECT Screen{};
-    friend bool operator==(const TSeenChild& A, const TSeenChild& B)
+    friend bool operator==(const SeenChild& A, const SeenChild& B)
     {
         return A.Role == B.Role && A.Name == B.Name && A.Description == B.Description &&
                ::EqualRect(&A.Screen, &B.Screen);
     }
 };
 
-std::ostream& operator<<(std::ostream& Stream, const TSeenChild& Child)
+std::ostream& operator<<(std::ostream& Stream, const SeenChild& Child)
 {
     std::string name(Child.Name.begin(), Child.Name.end());
     std::string description(Child.Description.begin(), Child.Description.end());
@@ -64,9 +64,9 @@ std::ostream& operator<<(std::ostream& Stream, const TSeenChild& Child)
                   << ", " << Child.Screen.bottom << "]}";
 }
 
-TSeenChild Read(IAccessible& Object, long Id)
+SeenChild Read(IAccessible& Object, long Id)
 {
-    TSeenChild seen;
+    SeenChild seen;
     TVariant role;
     TBstr name;
     if (Object.get_accRole(Child(Id), role.Receive()) == S_OK && role.Get().vt == VT_I4)
@@ -97,13 +97,13 @@ TComPtr<IAccessible> ClientObjectOf(HWND Window)
 
 // The description changes this thread hears about while it pumps messages, as a screen reader
 // hears them.
-struct TDescriptionChange
+struct DescriptionChange
 {
     HWND Window;
     LONG Object;
     LONG Child;
 };
-std::vector<TDescriptionChange> HeardChanges;
+std::vector<DescriptionChange> HeardChanges;
 
 void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND Window, LONG Object, LONG Child, DWORD,
                                   DWORD)
@@ -140,10 +140,10 @@ TEST_F(Win32AccessibilityTest, TheFormReadsAsTwoPicturesAndTheButtonsWindowAndAn
         LONG count = 0;
         ASSERT_EQ(client->get_accChildCount(&count), S_OK);
         EXPECT_EQ(count, 3);
-        EXPECT_EQ(Read(*client.Get(), 1), (TSeenChild{ROLE_SYSTEM_GRAPHIC, L"Image_temp", Empty,
-                                                      OnScreen(form, {8, 8, 108, 108})}));
-        EXPECT_EQ(Read(*client.Get(), 2), (TSeenChild{ROLE_SYSTEM_GRAPHIC, L"Image1", Colour,
-                                                      OnScreen(form, {8, 168, 108, 268})}));
+        EXPECT_EQ(Read(*client.Get(), 1), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Image_temp", Empty,
+                                                     OnScreen(form, {8, 8, 108, 108})}));
+        EXPECT_EQ(Read(*client.Get(), 2), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Image1", Colour,
+                                                     OnScreen(form, {8, 168, 108, 268})}));
 
         // The pictures are simple elements; the button is an object of its own, its window's.
         TComPtr<IDispatch> dispatch;
@@ -208,17 +208,17 @@ TEST_F(Win32AccessibilityTest, HitTestingAndNavigationFindThePicturesAndTheButto
             return L"type " + std::to_wstring(Value.Get().vt);
         };
 
-        struct THit
+        struct Hit
         {
             POINT Client;
             std::wstring Expected;
         };
-        const THit hits[] = {
+        const Hit hits[] = {
             {{58, 58}, L"child 1"},   {{8, 168}, L"child 2"},   {{107, 267}, L"child 2"},
             {{108, 268}, L"child 0"}, {{400, 400}, L"child 0"}, {{309, 196}, L"window Button1"},
             {{-30, 20}, L"result 1"}, // outside the client area: S_FALSE
         };
-        for (const THit& hit : hits) {
+        for (const Hit& hit : hits) {
             POINT screen = hit.Client;
             ::ClientToScreen(form, &screen);
             TVariant found;
@@ -227,13 +227,13 @@ TEST_F(Win32AccessibilityTest, HitTestingAndNavigationFindThePicturesAndTheButto
                 << "at (" << hit.Client.x << ", " << hit.Client.y << ")";
         }
 
-        struct TStep
+        struct Step
         {
             long Start;
             long Direction;
             std::wstring Expected;
         };
-        const TStep steps[] = {
+        const Step steps[] = {
             {CHILDID_SELF, NAVDIR_FIRSTCHILD, L"child 1"},
             {CHILDID_SELF, NAVDIR_LASTCHILD, L"window Button1"},
             {1, NAVDIR_NEXT, L"child 2"},
@@ -243,7 +243,7 @@ TEST_F(Win32AccessibilityTest, HitTestingAndNavigationFindThePicturesAndTheButto
             {1, NAVDIR_PREVIOUS, L"result 1"},
             {4, NAVDIR_NEXT, L"result " + std::to_wstring(E_INVALIDARG)},
         };
-        for (const TStep& step : steps) {
+        for (const Step& step : steps) {
             TVariant end;
             const HRESULT answer =
                 client->accNavigate(step.Direction, Child(step.Start), end.Receive());
@@ -260,7 +260,7 @@ TEST_F(Win32AccessibilityTest, HitTestingAndNavigationFindThePicturesAndTheButto
 }
 
 // The object against a window of the test's own, with items it makes up.
-class TFakeForm final : public TNativeFormEvents
+class FakeForm final : public TNativeFormEvents
 {
 public:
     std::vector<TNativeAccessibleItem> Items;
@@ -277,7 +277,7 @@ TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected
     HWND window = ::CreateWindowExW(0, L"STATIC", L"Plain", WS_OVERLAPPED, 100, 100, 300, 200,
                                     nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    TFakeForm form;
+    FakeForm form;
     form.Items = {{"Picture", "A picture of nothing", {10, 20, 30, 40}}};
     IAccessible* object = CreateFormAccessible(window, form);
     ASSERT_NE(object, nullptr);
@@ -297,9 +297,8 @@ TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected
     TVariant state;
     ASSERT_EQ(object->get_accState(Child(1), state.Receive()), S_OK);
     EXPECT_EQ(state.Get().lVal & STATE_SYSTEM_INVISIBLE, STATE_SYSTEM_INVISIBLE);
-    EXPECT_EQ(Read(*object, 1),
-              (TSeenChild{ROLE_SYSTEM_GRAPHIC, L"Picture", L"A picture of nothing",
-                          OnScreen(window, {10, 20, 40, 60})}));
+    EXPECT_EQ(Read(*object, 1), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Picture", L"A picture of nothing",
+                                           OnScreen(window, {10, 20, 40, 60})}));
 
     // Child ids it does not have, and ids that are no numbers.
     TBstr text;

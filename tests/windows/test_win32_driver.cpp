@@ -88,13 +88,13 @@ TEST_F(Win32DriverTest, PaintsTheBackgroundThePhotographAndAfterAClickTheGrayPic
             return Rgb{level, level, level};
         };
 
-        const TClientCapture before(form);
+        const ClientCapture before(form);
         EXPECT_EQ(before.At(Background.x, Background.y), background);
         EXPECT_EQ(before.FirstDifference(Image1.left, Image1.top, 100, 100, photograph), "");
         EXPECT_EQ(before.FirstDifference(ImageTemp.left, ImageTemp.top, 100, 100, empty), "");
 
         ::SendMessageW(FindChild(form, L"Button1"), BM_CLICK, 0, 0);
-        const TClientCapture after(form);
+        const ClientCapture after(form);
         EXPECT_EQ(after.FirstDifference(ImageTemp.left, ImageTemp.top, 100, 100, gray), "");
         EXPECT_EQ(after.FirstDifference(Image1.left, Image1.top, 100, 100, photograph), "");
         EXPECT_EQ(after.At(Background.x, Background.y), background);
@@ -113,12 +113,12 @@ TEST_F(Win32DriverTest, TheButtonClicksOnceForEachMouseClickEnterAndSpaceAndNotW
         int clicks = 0;
         ReplaceButton1Click([&] { ++clicks; });
 
-        struct TInput
+        struct Input
         {
             const char* Name;
             std::function<void()> Deliver;
         };
-        const TInput inputs[] = {
+        const Input inputs[] = {
             {"BM_CLICK", [&] { ::SendMessageW(button, BM_CLICK, 0, 0); }},
             {"mouse",
              [&] {
@@ -140,7 +140,7 @@ TEST_F(Win32DriverTest, TheButtonClicksOnceForEachMouseClickEnterAndSpaceAndNotW
                  ::SendMessageW(button, WM_KEYUP, VK_SPACE, 0xC0390001);
              }},
         };
-        for (const TInput& input : inputs) {
+        for (const Input& input : inputs) {
             const int before = clicks;
             input.Deliver();
             EXPECT_EQ(clicks, before + 1) << input.Name;
