@@ -15,13 +15,13 @@ namespace {
 
 constexpr UINT WM_FIRST_PAINT_DONE = WM_APP + 1;
 
-struct TPicture
+struct Photograph
 {
     BITMAPINFOHEADER Header{};
     std::vector<std::uint8_t> Bits;
 };
 
-TPicture picture;
+Photograph picture;
 bool painted = false;
 
 // The photograph's rows as stored, read the way the program reads them: the 54-byte headers,
