@@ -146,13 +146,13 @@ private:
 
     // Follows a dotted path such as "Font.Height" through object properties to its leaf.
     static std::pair<TPersistent*, const TPropertyInfo*>
-    Resolve(TPersistent& instance, const TClassInfo& info, std::string_view path)
+    Resolve(TPersistent& Instance, const TClassInfo& Info, std::string_view Path)
     {
-        TPersistent* target = &instance;
-        const TClassInfo* targetClass = &info;
+        TPersistent* target = &Instance;
+        const TClassInfo* targetClass = &Info;
         for (;;) {
-            const std::size_t dot = path.find('.');
-            const std::string_view segment = path.substr(0, dot);
+            const std::size_t dot = Path.find('.');
+            const std::string_view segment = Path.substr(0, dot);
             if (segment.empty())
                 throw TPropertyFailure{String(Messages::SInvalidPropertyPath)};
             const TPropertyInfo* property = targetClass->FindProperty(segment);
@@ -164,50 +164,50 @@ private:
                 throw TPropertyFailure{String(Messages::SInvalidPropertyPath)};
             target = property->Object(*target);
             targetClass = property->ObjectClass();
-            path.remove_prefix(dot + 1);
+            Path.remove_prefix(dot + 1);
         }
     }
 
-    void ReadProperty(TPersistent& instance, const TClassInfo& info, const std::string& path)
+    void ReadProperty(TPersistent& Instance, const TClassInfo& Info, const std::string& Path)
     {
-        const auto [target, property] = Resolve(instance, info, path);
+        const auto [target, property] = Resolve(Instance, Info, Path);
         const TStoredValue value = ReadValue();
         if (property->Set == nullptr || !property->Set(*target, value, FMethods))
             throw TPropertyFailure{String(Messages::SInvalidPropertyValue)};
     }
 
-    void ReadProperties(TComponent& component, const TClassInfo& info)
+    void ReadProperties(TComponent& Component, const TClassInfo& Info)
     {
         for (std::string path = ReadShortString(); !path.empty(); path = ReadShortString()) {
             try {
-                ReadProperty(component, info, path);
+                ReadProperty(Component, Info, path);
             } catch (const TPropertyFailure& failure) {
                 throw EReadError(Format(Messages::SReadingProperty,
-                                        {component.Name(), "->", path, failure.Message}));
+                                        {Component.Name(), "->", path, failure.Message}));
             }
         }
     }
 
     // A stored class is found through the root's published fields first, then the registry.
-    const TClassInfo& FindChildClass(const std::string& className) const
+    const TClassInfo& FindChildClass(const std::string& ClassName) const
     {
         for (const TClassInfo* info = &FRootClass; info != nullptr; info = info->Parent)
             for (const TPublishedField& field : info->Fields)
                 if (const TClassInfo* fieldClass = field.FieldClass();
-                    fieldClass->ClassName == className && fieldClass->Create != nullptr)
+                    fieldClass->ClassName == ClassName && fieldClass->Create != nullptr)
                     return *fieldClass;
-        const TClassInfo* registered = GetClass(className);
+        const TClassInfo* registered = GetClass(ClassName);
         if (registered == nullptr || registered->Create == nullptr)
-            throw EClassNotFound(Format(Messages::SClassNotFound, {className}));
+            throw EClassNotFound(Format(Messages::SClassNotFound, {ClassName}));
         return *registered;
     }
 
-    void ReadChildren(TComponent& parent, int depth)
+    void ReadChildren(TComponent& Parent, int Depth)
     {
         for (BYTE next = PeekByte(); next != 0; next = PeekByte()) {
-            if (depth > MaxObjectNesting)
+            if (Depth > MaxObjectNesting)
                 InvalidStream();
-            ReadChild(parent, depth);
+            ReadChild(Parent, Depth);
         }
         ReadByte(); // the end of this object's children
     }
@@ -219,7 +219,7 @@ private:
         return value;
     }
 
-    void ReadChild(TComponent& parent, int depth)
+    void ReadChild(TComponent& Parent, int Depth)
     {
         const std::string className = ReadShortString();
         const std::string name = ReadShortString();
@@ -233,11 +233,11 @@ private:
                 InvalidStream();
             FAttached.push_back(field);
         }
-        FAdopt(*child, parent);
+        FAdopt(*child, Parent);
         FLoaded.push_back(child);
 
         ReadProperties(*child, childClass);
-        ReadChildren(*child, depth + 1);
+        ReadChildren(*child, Depth + 1);
     }
 
     TStream& FStream;

@@ -12,10 +12,10 @@
 // know the byte order; the header needs nothing but the standard library, so the build-time form
 // compiler shares it with the layer.
 
-template <typename T> constexpr std::array<std::uint8_t, sizeof(T)> LittleEndianBytes(T value)
+template <typename T> constexpr std::array<std::uint8_t, sizeof(T)> LittleEndianBytes(T Value)
 {
     static_assert(std::is_integral_v<T>);
-    auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+    auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(Value));
     std::array<std::uint8_t, sizeof(T)> bytes{};
     for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8)
         bytes[i] = static_cast<std::uint8_t>(bits & 0xFF);
@@ -36,9 +36,9 @@ template <typename T> constexpr T FromLittleEndian(std::span<const std::uint8_t,
 template <std::size_t N> class LittleEndianWriter
 {
 public:
-    template <typename T> LittleEndianWriter& Put(T value)
+    template <typename T> LittleEndianWriter& Put(T Value)
     {
-        for (std::uint8_t byte : LittleEndianBytes(value))
+        for (std::uint8_t byte : LittleEndianBytes(Value))
             FBytes.at(FUsed++) = byte;
         return *this;
     }
@@ -52,13 +52,13 @@ private:
 template <std::size_t N> class LittleEndianReader
 {
 public:
-    explicit LittleEndianReader(const std::array<std::uint8_t, N>& bytes) : FBytes(bytes) {}
+    explicit LittleEndianReader(const std::array<std::uint8_t, N>& Bytes) : FBytes(Bytes) {}
 
-    template <typename T> LittleEndianReader& Get(T& value)
+    template <typename T> LittleEndianReader& Get(T& Value)
     {
         if (FUsed + sizeof(T) > N)
             throw std::out_of_range("LittleEndianReader: record too short");
-        value = FromLittleEndian<T>(std::span(FBytes).subspan(FUsed).template first<sizeof(T)>());
+        Value = FromLittleEndian<T>(std::span(FBytes).subspan(FUsed).template first<sizeof(T)>());
         FUsed += sizeof(T);
         return *this;
     }

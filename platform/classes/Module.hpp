@@ -13,4 +13,4 @@ void* ModuleHandle() noexcept;
 std::string ExecutableFileName();
 
 // Whether c separates directories in the system's file names.
-bool IsPathDelimiter(char c) noexcept;
+bool IsPathDelimiter(char C) noexcept;

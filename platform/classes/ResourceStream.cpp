@@ -4,11 +4,11 @@
 
 namespace {
 
-std::span<const std::uint8_t> RequireResource(const String& name, std::string_view type)
+std::span<const std::uint8_t> RequireResource(const String& Name, std::string_view Type)
 {
-    const auto data = FindResourceData(type, name);
+    const auto data = FindResourceData(Type, Name);
     if (!data)
-        throw EResNotFound(Format(Messages::SResNotFound, {name}));
+        throw EResNotFound(Format(Messages::SResNotFound, {Name}));
     return *data;
 }
 

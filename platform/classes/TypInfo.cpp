@@ -5,12 +5,12 @@
 namespace {
 
 template <typename Entry>
-const Entry* FindIn(const TClassInfo* info, std::span<const Entry> TClassInfo::*table,
-                    std::string_view name)
+const Entry* FindIn(const TClassInfo* Info, std::span<const Entry> TClassInfo::*table,
+                    std::string_view Name)
 {
-    for (; info != nullptr; info = info->Parent)
-        for (const Entry& entry : info->*table)
-            if (entry.Name == name)
+    for (; Info != nullptr; Info = Info->Parent)
+        for (const Entry& entry : Info->*table)
+            if (entry.Name == Name)
                 return &entry;
     return nullptr;
 }

@@ -119,10 +119,10 @@ template <auto Member> constexpr TPublishedField Field(std::string_view Name)
     using Traits = TMemberTraits<decltype(Member)>;
     using FieldType = typename Traits::Field;
     return {Name, [] { return &ClassInfoOf<FieldType>(); },
-            [](TPersistent& owner, TComponent* component) {
-                auto* typed = dynamic_cast<FieldType*>(component);
-                auto* form = dynamic_cast<typename Traits::Owner*>(&owner);
-                if (form == nullptr || (component != nullptr && typed == nullptr))
+            [](TPersistent& Owner, TComponent* Component) {
+                auto* typed = dynamic_cast<FieldType*>(Component);
+                auto* form = dynamic_cast<typename Traits::Owner*>(&Owner);
+                if (form == nullptr || (Component != nullptr && typed == nullptr))
                     return false;
                 form->*Member = typed;
                 return true;
@@ -133,8 +133,8 @@ template <auto Member> constexpr TPublishedField Field(std::string_view Name)
 template <auto Member> constexpr TPublishedMethod Method(std::string_view Name)
 {
     using Owner = typename TMemberTraits<decltype(Member)>::Owner;
-    return {Name, [](TPersistent& instance) -> TNotifyEvent {
-                auto* self = dynamic_cast<Owner*>(&instance);
+    return {Name, [](TPersistent& Instance) -> TNotifyEvent {
+                auto* self = dynamic_cast<Owner*>(&Instance);
                 if (self == nullptr)
                     return {};
                 return [self](TObject* Sender) { (self->*Member)(Sender); };
