@@ -13,9 +13,9 @@ namespace {
 constexpr std::size_t MaxTitleLength = 255;
 constexpr std::string_view MainIconName = "MAINICON";
 
-bool IsUtf8Continuation(char c)
+bool IsUtf8Continuation(char C)
 {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return (static_cast<unsigned char>(C) & 0xC0) == 0x80;
 }
 
 } // namespace

@@ -149,8 +149,8 @@ TNativeColor ColorToNative(TColor Color)
 
 TNativeFont NativeFontOf(const TFont& Font)
 {
-    const auto has = [&](TFontStyle style) {
-        return (Font.Style & (1u << static_cast<unsigned>(style))) != 0;
+    const auto has = [&](TFontStyle Style) {
+        return (Font.Style & (1u << static_cast<unsigned>(Style))) != 0;
     };
     TNativeFont native;
     native.Name = Font.Name;

@@ -35,7 +35,7 @@ void TForm::AfterConstruction()
     TResourceStream stream(String(info.ClassName), RT_RCDATA);
     ReadComponentTree(stream, *this, info, AdoptControl);
     ScaleFormAtLoad(*this, Screen != nullptr ? Screen->PixelsPerInch() : DesignPixelsPerInch,
-                    [](const TFont& font) {
-                        return Screen != nullptr ? Screen->TextHeight(font, "0") : DesignZeroHeight;
+                    [](const TFont& Font) {
+                        return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignZeroHeight;
                     });
 }

@@ -14,8 +14,8 @@ TNativeRect IntersectRect(const TNativeRect& A, const TNativeRect& B) noexcept
     const std::int64_t bottom = std::min(A.Bottom(), B.Bottom());
     if (right <= left || bottom <= top)
         return {};
-    const auto fit = [](std::int64_t extent) {
-        return static_cast<int>(std::min<std::int64_t>(extent, INT32_MAX));
+    const auto fit = [](std::int64_t Extent) {
+        return static_cast<int>(std::min<std::int64_t>(Extent, INT32_MAX));
     };
     return {left, top, fit(right - left), fit(bottom - top)};
 }

@@ -9,43 +9,43 @@ namespace {
 
 using TKind = TStoredValue::TKind;
 
-// Runs Apply on the instance as a T when the value is of the expected kind; otherwise the value
+// Runs Assign on the instance as a T when the value is of the expected kind; otherwise the value
 // does not fit.
 template <class T, class Apply>
-bool SetAs(TPersistent& instance, const TStoredValue& value, TKind kind, Apply apply)
+bool SetAs(TPersistent& Instance, const TStoredValue& Value, TKind Kind, Apply Assign)
 {
-    auto* self = dynamic_cast<T*>(&instance);
-    if (self == nullptr || value.Kind != kind)
+    auto* self = dynamic_cast<T*>(&Instance);
+    if (self == nullptr || Value.Kind != Kind)
         return false;
-    return apply(*self, value);
+    return Assign(*self, Value);
 }
 
 template <class T, void (T::*Setter)(int)>
-bool SetInteger(TPersistent& instance, const TStoredValue& value, const TMethodLookup&)
+bool SetInteger(TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&)
 {
-    return SetAs<T>(instance, value, TKind::Integer, [](T& self, const TStoredValue& v) {
-        (self.*Setter)(v.Integer);
+    return SetAs<T>(Instance, Value, TKind::Integer, [](T& Self, const TStoredValue& V) {
+        (Self.*Setter)(V.Integer);
         return true;
     });
 }
 
 template <class T, void (T::*Setter)(const String&)>
-bool SetString(TPersistent& instance, const TStoredValue& value, const TMethodLookup&)
+bool SetString(TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&)
 {
-    return SetAs<T>(instance, value, TKind::String, [](T& self, const TStoredValue& v) {
-        (self.*Setter)(v.Text);
+    return SetAs<T>(Instance, Value, TKind::String, [](T& Self, const TStoredValue& V) {
+        (Self.*Setter)(V.Text);
         return true;
     });
 }
 
 // Colours are stored as an identifier (clBtnFace) or as a plain number.
-bool ColorFromValue(const TStoredValue& value, TColor& color)
+bool ColorFromValue(const TStoredValue& Value, TColor& Color)
 {
-    if (value.Kind == TKind::Integer) {
-        color = value.Integer;
+    if (Value.Kind == TKind::Integer) {
+        Color = Value.Integer;
         return true;
     }
-    return value.Kind == TKind::Ident && IdentToColor(value.Text, color);
+    return Value.Kind == TKind::Ident && IdentToColor(Value.Text, Color);
 }
 
 const TPropertyInfo ControlProperties[] = {
@@ -57,8 +57,8 @@ const TPropertyInfo ControlProperties[] = {
 
 const TPropertyInfo ImageProperties[] = {
     {"Picture", nullptr,
-     [](TPersistent& instance) -> TPersistent* {
-         return dynamic_cast<TImage&>(instance).Picture();
+     [](TPersistent& Instance) -> TPersistent* {
+         return dynamic_cast<TImage&>(Instance).Picture();
      },
      [] { return &ClassInfoOf<TPicture>(); }},
 };
@@ -67,11 +67,11 @@ const TPropertyInfo ButtonProperties[] = {
     {"Caption", SetString<TButton, &TButton::SetCaption>},
     {"TabOrder", SetInteger<TButton, &TButton::SetTabOrder>},
     {"OnClick",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup& methods) {
-         return SetAs<TButton>(instance, value, TKind::Ident,
-                               [&methods](TButton& button, const TStoredValue& v) {
-                                   button.OnClick = methods.Find(v.Text);
-                                   return static_cast<bool>(button.OnClick);
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup& Methods) {
+         return SetAs<TButton>(Instance, Value, TKind::Ident,
+                               [&Methods](TButton& Button, const TStoredValue& V) {
+                                   Button.OnClick = Methods.Find(V.Text);
+                                   return static_cast<bool>(Button.OnClick);
                                });
      }},
 };
@@ -79,22 +79,22 @@ const TPropertyInfo ButtonProperties[] = {
 const TPropertyInfo FormProperties[] = {
     {"Caption", SetString<TForm, &TForm::SetCaption>},
     {"Color",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         auto* form = dynamic_cast<TForm*>(&instance);
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         auto* form = dynamic_cast<TForm*>(&Instance);
          TColor color = 0;
-         if (form == nullptr || !ColorFromValue(value, color))
+         if (form == nullptr || !ColorFromValue(Value, color))
              return false;
          form->SetColor(color);
          return true;
      }},
     {"Font", nullptr,
-     [](TPersistent& instance) -> TPersistent* { return dynamic_cast<TForm&>(instance).Font(); },
+     [](TPersistent& Instance) -> TPersistent* { return dynamic_cast<TForm&>(Instance).Font(); },
      [] { return &ClassInfoOf<TFont>(); }},
     {"OldCreateOrder",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetAs<TForm>(instance, value, TKind::Boolean,
-                             [](TForm& form, const TStoredValue& v) {
-                                 form.SetOldCreateOrder(v.Boolean);
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetAs<TForm>(Instance, Value, TKind::Boolean,
+                             [](TForm& Form, const TStoredValue& V) {
+                                 Form.SetOldCreateOrder(V.Boolean);
                                  return true;
                              });
      }},
@@ -103,10 +103,10 @@ const TPropertyInfo FormProperties[] = {
 };
 
 // Every stored font property marks the font as given by the description.
-template <class Apply> bool SetFont(TPersistent& instance, const TStoredValue& value, Apply apply)
+template <class Apply> bool SetFont(TPersistent& Instance, const TStoredValue& Value, Apply Assign)
 {
-    auto* font = dynamic_cast<TFont*>(&instance);
-    if (font == nullptr || !apply(*font, value))
+    auto* font = dynamic_cast<TFont*>(&Instance);
+    if (font == nullptr || !Assign(*font, Value))
         return false;
     font->Stored = true;
     return true;
@@ -114,52 +114,52 @@ template <class Apply> bool SetFont(TPersistent& instance, const TStoredValue& v
 
 const TPropertyInfo FontProperties[] = {
     {"Charset",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetFont(instance, value, [](TFont& font, const TStoredValue& v) {
-             if (v.Kind == TKind::Integer && v.Integer >= 0 && v.Integer <= 255) {
-                 font.Charset = static_cast<BYTE>(v.Integer);
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetFont(Instance, Value, [](TFont& Font, const TStoredValue& V) {
+             if (V.Kind == TKind::Integer && V.Integer >= 0 && V.Integer <= 255) {
+                 Font.Charset = static_cast<BYTE>(V.Integer);
                  return true;
              }
-             return v.Kind == TKind::Ident && IdentToCharset(v.Text, font.Charset);
+             return V.Kind == TKind::Ident && IdentToCharset(V.Text, Font.Charset);
          });
      }},
     {"Color",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetFont(instance, value, [](TFont& font, const TStoredValue& v) {
-             return ColorFromValue(v, font.Color);
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetFont(Instance, Value, [](TFont& Font, const TStoredValue& V) {
+             return ColorFromValue(V, Font.Color);
          });
      }},
     {"Height",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetFont(instance, value, [](TFont& font, const TStoredValue& v) {
-             if (v.Kind != TKind::Integer)
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetFont(Instance, Value, [](TFont& Font, const TStoredValue& V) {
+             if (V.Kind != TKind::Integer)
                  return false;
-             font.Height = v.Integer;
+             Font.Height = V.Integer;
              return true;
          });
      }},
     {"Name",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetFont(instance, value, [](TFont& font, const TStoredValue& v) {
-             if (v.Kind != TKind::String)
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetFont(Instance, Value, [](TFont& Font, const TStoredValue& V) {
+             if (V.Kind != TKind::String)
                  return false;
-             font.Name = v.Text;
+             Font.Name = V.Text;
              return true;
          });
      }},
     {"Style",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetFont(instance, value, [](TFont& font, const TStoredValue& v) {
-             if (v.Kind != TKind::Set)
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetFont(Instance, Value, [](TFont& Font, const TStoredValue& V) {
+             if (V.Kind != TKind::Set)
                  return false;
              TFontStyles styles = 0;
-             for (const std::string& name : v.Names) {
+             for (const std::string& name : V.Names) {
                  TFontStyle style{};
                  if (!IdentToFontStyle(name, style))
                      return false;
                  styles |= 1u << static_cast<unsigned>(style);
              }
-             font.Style = styles;
+             Font.Style = styles;
              return true;
          });
      }},
@@ -167,19 +167,19 @@ const TPropertyInfo FontProperties[] = {
 
 const TPropertyInfo PictureProperties[] = {
     {"Data",
-     [](TPersistent& instance, const TStoredValue& value, const TMethodLookup&) {
-         return SetAs<TPicture>(instance, value, TKind::Binary,
-                                [](TPicture& picture, const TStoredValue& v) {
-                                    TMemoryStream payload(v.Bytes);
-                                    picture.ReadData(payload);
+     [](TPersistent& Instance, const TStoredValue& Value, const TMethodLookup&) {
+         return SetAs<TPicture>(Instance, Value, TKind::Binary,
+                                [](TPicture& Picture, const TStoredValue& V) {
+                                    TMemoryStream payload(V.Bytes);
+                                    Picture.ReadData(payload);
                                     return true;
                                 });
      }},
 };
 
-template <class T> TComponent* Construct(TComponent* Owner)
+template <class T> TComponent* Construct(TComponent* AOwner)
 {
-    return new T(Owner);
+    return new T(AOwner);
 }
 
 } // namespace
