@@ -6,12 +6,12 @@
 namespace {
 
 template <typename T, std::size_t N>
-bool Lookup(const std::array<std::pair<std::string_view, T>, N>& table, std::string_view ident,
-            T& value)
+bool Lookup(const std::array<std::pair<std::string_view, T>, N>& Table, std::string_view Ident,
+            T& Value)
 {
-    for (const auto& [name, named] : table)
-        if (name == ident) {
-            value = named;
+    for (const auto& [name, named] : Table)
+        if (name == Ident) {
+            Value = named;
             return true;
         }
     return false;

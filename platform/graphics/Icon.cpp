@@ -17,25 +17,25 @@ constexpr std::size_t GroupEntrySize = 14;
 constexpr std::size_t ColorRowBytes = RowStride(IconSide, IconBitCount);
 constexpr std::size_t MaskRowBytes = RowStride(IconSide, 1);
 
-[[noreturn]] void InvalidIcon(std::string_view name)
+[[noreturn]] void InvalidIcon(std::string_view Name)
 {
-    throw EInvalidGraphic(Format(Messages::SInvalidIcon, {name}));
+    throw EInvalidGraphic(Format(Messages::SInvalidIcon, {Name}));
 }
 
 // Little-endian fields at fixed offsets of a block whose size was checked first.
 class TFieldReader
 {
 public:
-    explicit TFieldReader(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
-    BYTE U8(std::size_t at) const { return FBytes[at]; }
-    WORD U16(std::size_t at) const { return Field<WORD>(at); }
-    DWORD U32(std::size_t at) const { return Field<DWORD>(at); }
-    std::int32_t I32(std::size_t at) const { return Field<std::int32_t>(at); }
+    explicit TFieldReader(std::span<const std::uint8_t> Bytes) : FBytes(Bytes) {}
+    BYTE U8(std::size_t At) const { return FBytes[At]; }
+    WORD U16(std::size_t At) const { return Field<WORD>(At); }
+    DWORD U32(std::size_t At) const { return Field<DWORD>(At); }
+    std::int32_t I32(std::size_t At) const { return Field<std::int32_t>(At); }
 
 private:
-    template <typename T> T Field(std::size_t at) const
+    template <typename T> T Field(std::size_t At) const
     {
-        return FromLittleEndian<T>(FBytes.subspan(at).template first<sizeof(T)>());
+        return FromLittleEndian<T>(FBytes.subspan(At).template first<sizeof(T)>());
     }
 
     std::span<const std::uint8_t> FBytes;

@@ -24,16 +24,16 @@ PaletteTable& Palettes()
     return table;
 }
 
-PaletteTable::TEntries* Find(const void* handle)
+PaletteTable::TEntries* Find(const void* Handle)
 {
     auto& live = Palettes().Live;
-    const auto found = live.find(reinterpret_cast<std::uintptr_t>(handle));
+    const auto found = live.find(reinterpret_cast<std::uintptr_t>(Handle));
     return found == live.end() ? nullptr : &found->second;
 }
 
-bool RangeFits(const PaletteTable::TEntries& entries, UINT start, UINT count)
+bool RangeFits(const PaletteTable::TEntries& Entries, UINT Start, UINT Count)
 {
-    return start < entries.size() && count <= entries.size() - start;
+    return Start < Entries.size() && Count <= Entries.size() - Start;
 }
 
 } // namespace
