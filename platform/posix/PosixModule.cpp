@@ -20,7 +20,7 @@ std::string ExecutableFileName()
     return std::string(path.data(), static_cast<std::size_t>(length));
 }
 
-bool IsPathDelimiter(char c) noexcept
+bool IsPathDelimiter(char C) noexcept
 {
-    return c == '/';
+    return C == '/';
 }
