@@ -112,9 +112,9 @@ private:
     QEventLoop* FLoop = nullptr;
 };
 
-std::string BaseName(const char* path)
+std::string BaseName(const char* Path)
 {
-    const std::string text = path != nullptr ? path : "";
+    const std::string text = Path != nullptr ? Path : "";
     const auto slash = text.rfind('/');
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
@@ -129,9 +129,9 @@ void SwitchOffQtScaling()
     ::unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
 }
 
-bool IsSet(const char* variable)
+bool IsSet(const char* Variable)
 {
-    const char* value = std::getenv(variable);
+    const char* value = std::getenv(Variable);
     return value != nullptr && *value != '\0';
 }
 
@@ -146,10 +146,10 @@ void PreferX11WhereThereIsADisplay()
 
 } // namespace
 
-TQtSession::TQtSession(int argc, const char* const* argv)
-    : FProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "")
+TQtSession::TQtSession(int Argc, const char* const* Argv)
+    : FProgramPath(Argc > 0 && Argv[0] != nullptr ? Argv[0] : "")
 {
-    if (argc > 0) {
+    if (Argc > 0) {
         FQtArgc = 1;
         FQtArgv[0] = FProgramPath.data();
     }

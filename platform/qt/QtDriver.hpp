@@ -24,8 +24,8 @@ inline constexpr int NoDisplayExitCode = 2;
 class TQtSession
 {
 public:
-    // Only argv[0] (when argc > 0) is read, and only while the session is being created.
-    TQtSession(int argc, const char* const* argv);
+    // Only Argv[0] (when Argc > 0) is read, and only while the session is being created.
+    TQtSession(int Argc, const char* const* Argv);
     ~TQtSession();
     TQtSession(const TQtSession&) = delete;
     TQtSession& operator=(const TQtSession&) = delete;

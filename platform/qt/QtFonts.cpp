@@ -19,12 +19,12 @@ constexpr std::array<const char*, 5> ClassicDialogFaces = {
 constexpr const char* DialogFace = "DejaVu Sans";
 constexpr int DefaultCharacterHeight = 11;
 
-QStringList FamiliesFor(const std::string& name)
+QStringList FamiliesFor(const std::string& Name)
 {
-    const QString requested = QString::fromUtf8(name);
+    const QString requested = QString::fromUtf8(Name);
     const bool classic =
-        std::any_of(ClassicDialogFaces.begin(), ClassicDialogFaces.end(), [&](const char* face) {
-            return requested.compare(QLatin1String(face), Qt::CaseInsensitive) == 0;
+        std::any_of(ClassicDialogFaces.begin(), ClassicDialogFaces.end(), [&](const char* Face) {
+            return requested.compare(QLatin1String(Face), Qt::CaseInsensitive) == 0;
         });
     if (classic || requested.isEmpty())
         return {QString::fromLatin1(DialogFace)};

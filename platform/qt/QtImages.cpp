@@ -9,9 +9,9 @@
 
 namespace {
 
-QImage NewImage(int width, int height, QImage::Format format)
+QImage NewImage(int Width, int Height, QImage::Format Format)
 {
-    QImage image(width, height, format);
+    QImage image(Width, Height, Format);
     if (image.isNull())
         throw EOutOfMemory(String(Messages::SOutOfMemory));
     return image;
@@ -24,8 +24,8 @@ QImage ImageFromNative(const TNativeImage& Image)
     const int width = Image.Width;
     const int height = Image.Height;
     // Stored rows run bottom to top.
-    const auto storedRow = [&](int y) {
-        return Image.Rows.data() + static_cast<std::size_t>(height - 1 - y) * Image.Stride;
+    const auto storedRow = [&](int Y) {
+        return Image.Rows.data() + static_cast<std::size_t>(height - 1 - Y) * Image.Stride;
     };
     const auto columns = static_cast<std::size_t>(width);
 
