@@ -44,7 +44,7 @@ std::string ExecutableFileName()
     return {};
 }
 
-bool IsPathDelimiter(char c) noexcept
+bool IsPathDelimiter(char C) noexcept
 {
-    return c == '\\' || c == '/' || c == ':';
+    return C == '\\' || C == '/' || C == ':';
 }

@@ -16,8 +16,8 @@ constexpr wchar_t FormWindowClass[] = L"TFormWindow";
 
 RECT ToRECT(const TNativeRect& Rect)
 {
-    const auto clamp = [](std::int64_t value) {
-        return static_cast<LONG>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+    const auto clamp = [](std::int64_t Value) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(Value, INT_MIN, INT_MAX));
     };
     return {Rect.Left, Rect.Top, clamp(Rect.Right()), clamp(Rect.Bottom())};
 }
