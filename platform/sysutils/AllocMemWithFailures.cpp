@@ -10,7 +10,7 @@ std::size_t allocationsBeforeFailure = 0;
 std::size_t allocationsToFail = 0;
 } // namespace
 
-TZeroedBytes AllocMem(std::size_t size)
+TZeroedBytes AllocMem(std::size_t Size)
 {
     if (allocationsToFail != 0) {
         if (allocationsBeforeFailure == 0) {
@@ -19,11 +19,11 @@ TZeroedBytes AllocMem(std::size_t size)
         }
         --allocationsBeforeFailure;
     }
-    return TZeroedBytes(new BYTE[size]());
+    return TZeroedBytes(new BYTE[Size]());
 }
 
-void Testing::FailAllocations(std::size_t skip, std::size_t count)
+void Testing::FailAllocations(std::size_t Skip, std::size_t Count)
 {
-    allocationsBeforeFailure = skip;
-    allocationsToFail = count;
+    allocationsBeforeFailure = Skip;
+    allocationsToFail = Count;
 }
