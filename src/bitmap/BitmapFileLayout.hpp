@@ -50,7 +50,7 @@ inline constexpr std::size_t InfoHeaderSize = 40;
 inline constexpr std::size_t ColorTableEntrySize = 4;
 
 // Stored rows are padded to whole 32-bit words.
-constexpr std::size_t RowStride(std::int32_t width, std::uint16_t bitCount)
+constexpr std::size_t RowStride(std::int32_t Width, std::uint16_t BitCount)
 {
-    return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
+    return (static_cast<std::size_t>(Width) * BitCount + 31) / 32 * 4;
 }

@@ -49,43 +49,43 @@ BITMAPINFOHEADER ReadInfoHeader(TStream& Stream)
     return header;
 }
 
-bool IsSupportedDepth(WORD bitCount)
+bool IsSupportedDepth(WORD BitCount)
 {
-    return bitCount == 8 || bitCount == 24 || bitCount == 32;
+    return BitCount == 8 || BitCount == 24 || BitCount == 32;
 }
 
 // Only bottom-up, uncompressed images with a plain 40-byte info header are described by the
 // layer; anything else would need a decoder we do not have.
-void RequireRepresentable(const BITMAPINFOHEADER& header)
+void RequireRepresentable(const BITMAPINFOHEADER& Header)
 {
-    if (header.biSize != InfoHeaderSize || header.biCompression != BI_RGB ||
-        !IsSupportedDepth(header.biBitCount))
+    if (Header.biSize != InfoHeaderSize || Header.biCompression != BI_RGB ||
+        !IsSupportedDepth(Header.biBitCount))
         InvalidBitmap();
-    if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||
-        header.biHeight > MaxBitmapSide)
+    if (Header.biWidth <= 0 || Header.biWidth > MaxBitmapSide || Header.biHeight <= 0 ||
+        Header.biHeight > MaxBitmapSide)
         InvalidBitmap();
-    const std::size_t rowsNeed = RowStride(header.biWidth, header.biBitCount) * header.biHeight;
-    if (rowsNeed > MaxPixelArrayBytes || header.biSizeImage > MaxPixelArrayBytes)
+    const std::size_t rowsNeed = RowStride(Header.biWidth, Header.biBitCount) * Header.biHeight;
+    if (rowsNeed > MaxPixelArrayBytes || Header.biSizeImage > MaxPixelArrayBytes)
         InvalidBitmap();
-    if (header.biSizeImage != 0 && header.biSizeImage < rowsNeed)
+    if (Header.biSizeImage != 0 && Header.biSizeImage < rowsNeed)
         InvalidBitmap();
 }
 
-std::size_t ColorTableEntries(const BITMAPINFOHEADER& header)
+std::size_t ColorTableEntries(const BITMAPINFOHEADER& Header)
 {
-    if (header.biBitCount > 8)
+    if (Header.biBitCount > 8)
         return 0;
-    const std::size_t full = std::size_t{1} << header.biBitCount;
-    if (header.biClrUsed > full)
+    const std::size_t full = std::size_t{1} << Header.biBitCount;
+    if (Header.biClrUsed > full)
         InvalidBitmap();
-    return header.biClrUsed == 0 ? full : header.biClrUsed;
+    return Header.biClrUsed == 0 ? full : Header.biClrUsed;
 }
 
 // A length taken from a header is honoured only when the stream really holds that many bytes,
 // so a damaged header cannot make us allocate for data that is not there.
-void RequireAvailable(TStream& Stream, std::size_t count)
+void RequireAvailable(TStream& Stream, std::size_t Count)
 {
-    if (static_cast<std::uint64_t>(Stream.Remaining()) < count)
+    if (static_cast<std::uint64_t>(Stream.Remaining()) < Count)
         throw EReadError(String(Messages::SReadError));
 }
 
