@@ -581,6 +581,8 @@ LRESULT TFormAccessibility::Answer(HWND Window, WPARAM WParam, LPARAM LParam) no
         FObject = CreateFormAccessible(Window, FEvents);
         if (FObject == nullptr)
             return ::DefWindowProcW(Window, WM_GETOBJECT, WParam, LParam);
+        // Before the first client reads anything, so that it finds the marks.
+        FLiveRegions.Mark(Window, static_cast<long>(FEvents.NativeAccessibleItems().size()));
     }
     const LRESULT result = ::LresultFromObject(__uuidof(IAccessible), WParam, FObject);
     // A negative result is an error code; the client then gets the standard object.
@@ -591,12 +593,12 @@ LRESULT TFormAccessibility::Answer(HWND Window, WPARAM WParam, LPARAM LParam) no
 
 void TFormAccessibility::ItemChanged(HWND Window, int Index) noexcept
 {
-    ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Window, OBJID_CLIENT,
-                     AccessibleItemChildId(Index));
+    TLiveRegions::Changed(Window, AccessibleItemChildId(Index));
 }
 
 void TFormAccessibility::Disconnect() noexcept
 {
+    FLiveRegions.Clear();
     if (FObject == nullptr)
         return;
     DisconnectFormAccessible(FObject);

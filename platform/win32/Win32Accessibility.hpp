@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NativeDriver.hpp"
+#include "Win32LiveRegion.hpp"
 
 #include <windows.h>
 
@@ -10,7 +11,8 @@ struct IAccessible;
 // paints, as graphics with their names, screen rectangles and descriptions (child ids 1 to n, in
 // painting order), followed by the form's child windows, each its own window's object (the
 // push buttons are real BUTTON controls and speak for themselves). The rest, the client area
-// itself, comes from the system's standard object for it.
+// itself, comes from the system's standard object for it. Each windowless control is a polite
+// live region, so that a screen reader reads out what it shows next without the focus on it.
 //
 // Made on the first request, so that a session without assistive technology loads no COM.
 class TFormAccessibility
@@ -22,21 +24,24 @@ public:
     TFormAccessibility(const TFormAccessibility&) = delete;
     TFormAccessibility& operator=(const TFormAccessibility&) = delete;
 
-    // The answer to WM_GETOBJECT sent to Window: the object for OBJID_CLIENT, the system's
-    // answer for everything else and whenever the object cannot be made.
+    // The answer to WM_GETOBJECT sent to Window: the object for OBJID_CLIENT (its live regions
+    // marked as it is made), the system's answer for everything else and whenever the object
+    // cannot be made.
     LRESULT Answer(HWND Window, WPARAM WParam, LPARAM LParam) noexcept;
 
-    // The windowless control at Index shows something else: a screen reader that is listening
-    // reads its new description.
+    // The windowless control at Index shows something else: its description and its live region
+    // changed, and a screen reader that is listening reads the new description out.
     static void ItemChanged(HWND Window, int Index) noexcept;
 
-    // Clients that still hold the object get CO_E_OBJNOTCONNECTED from now on, and the
-    // references they hold through COM are dropped; for the window's destruction.
+    // Clients that still hold the object get CO_E_OBJNOTCONNECTED from now on, the references
+    // they hold through COM are dropped and the live-region marks come off; for the window's
+    // destruction, while the window is still there.
     void Disconnect() noexcept;
 
 private:
     TNativeFormEvents& FEvents;
     IAccessible* FObject = nullptr;
+    TLiveRegions FLiveRegions;
     bool FApartmentOpened = false;
 };
 

@@ -3,10 +3,11 @@
 //
 //     msaa_probe tree TITLE    the client area of the top-level window titled TITLE and its
 //                              children; a child window is read as its own client object too
-//     msaa_probe watch TITLE   prints "ready" once it listens, then the description changes the
-//                              window announces, read back from the event as a screen reader
-//                              does (waits up to a minute for the first, then half a second for
-//                              more)
+//     msaa_probe watch TITLE [COUNT]
+//                              prints "ready" once it listens, then the description and
+//                              live-region changes the window announces, each read back from
+//                              the event as a screen reader does (waits up to a minute for the
+//                              first COUNT, by default 1, then half a second for more)
 //
 // Wine's standard objects do no default action (E_NOTIMPL), so the test presses the button with
 // the keyboard or the mouse, as a person would, while the probe watches.
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr DWORD FirstEventDeadlineMs = 60'000;
+// EVENT_OBJECT_LIVEREGIONCHANGED, as Microsoft documents it (WinUser.h's event constants);
+// mingw-w64's headers lack it.
+constexpr DWORD EventObjectLiveRegionChanged = 0x8019;
 constexpr DWORD MoreEventsMs = 500;
 
 std::string Utf8(const wchar_t* Text, std::size_t Length)
@@ -220,18 +224,27 @@ TComPtr<IAccessible> ClientOf(HWND Window)
     return object;
 }
 
-// What a screen reader reads out for each description change, in order.
+// What a screen reader reads out for each change, in order.
 std::vector<std::string> Announced;
 DWORD LastEventTick = 0;
 
-void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND Window, LONG ObjectId, LONG Child,
-                                  DWORD, DWORD)
+void CALLBACK OnChange(HWINEVENTHOOK, DWORD Event, HWND Window, LONG ObjectId, LONG Child, DWORD,
+                       DWORD)
 {
+    // The hook's range holds other events too.
+    if (Event != EVENT_OBJECT_DESCRIPTIONCHANGE && Event != EventObjectLiveRegionChanged)
+        return;
+    // Reading the object back waits for the program, and the next event arrives meanwhile:
+    // each keeps the place it arrived in.
+    const std::size_t place = Announced.size();
+    Announced.emplace_back();
     IAccessible* raw = nullptr;
     TVariant child;
     const HRESULT found = ::AccessibleObjectFromEvent(
         Window, static_cast<DWORD>(ObjectId), static_cast<DWORD>(Child), &raw, child.Receive());
     JsonObject entry;
+    entry.Field("event",
+                Quoted(Event == EventObjectLiveRegionChanged ? "live region" : "description"));
     if (FAILED(found)) {
         entry.Field("error", Hex(found));
     } else {
@@ -243,19 +256,19 @@ void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND Window, LONG Object
         entry.Field("name", Text(named, name));
         entry.Field("description", Text(described, description));
     }
-    Announced.push_back(entry.Text());
+    Announced[place] = entry.Text();
     LastEventTick = ::GetTickCount();
 }
 
-// Pumps messages, which is how out-of-context events arrive, until the first announcement
-// and a short while after it, or until the deadline for the first has passed.
-void Listen()
+// Pumps messages, which is how out-of-context events arrive, until Expected announcements
+// have come and a short while after them, or until the deadline for them has passed.
+void Listen(std::size_t Expected)
 {
     const DWORD start = ::GetTickCount();
     for (;;) {
         const DWORD now = ::GetTickCount();
         DWORD wait = 0;
-        if (Announced.empty()) {
+        if (Announced.size() < Expected) {
             if (now - start >= FirstEventDeadlineMs)
                 return;
             wait = FirstEventDeadlineMs - (now - start);
@@ -273,20 +286,20 @@ void Listen()
     }
 }
 
-int Watch(HWND Window)
+int Watch(HWND Window, std::size_t Expected)
 {
     DWORD process = 0;
     ::GetWindowThreadProcessId(Window, &process);
     HWINEVENTHOOK hook =
-        ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
-                          &OnDescriptionChange, process, 0, WINEVENT_OUTOFCONTEXT);
+        ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EventObjectLiveRegionChanged, nullptr,
+                          &OnChange, process, 0, WINEVENT_OUTOFCONTEXT);
     if (hook == nullptr) {
         std::fprintf(stderr, "SetWinEventHook failed: %lu\n", ::GetLastError());
         return 1;
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    Listen();
+    Listen(Expected);
     ::UnhookWinEvent(hook);
     const std::string result = List(Announced);
     std::printf("%s\n", result.c_str());
@@ -297,9 +310,12 @@ int Watch(HWND Window)
 
 int wmain(int Count, wchar_t** Arguments)
 {
-    const std::wstring mode = Count == 3 ? Arguments[1] : L"";
-    if (mode != L"tree" && mode != L"watch") {
-        std::fprintf(stderr, "usage: msaa_probe tree|watch TITLE\n");
+    const std::wstring mode = Count >= 3 ? Arguments[1] : L"";
+    const bool counted = mode == L"watch" && Count == 4;
+    const unsigned long expected = counted ? std::wcstoul(Arguments[3], nullptr, 10) : 1;
+    if ((mode != L"tree" && mode != L"watch") || Count > (mode == L"watch" ? 4 : 3) ||
+        expected < 1) {
+        std::fprintf(stderr, "usage: msaa_probe tree TITLE | watch TITLE [COUNT]\n");
         return 2;
     }
     if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
@@ -307,7 +323,7 @@ int wmain(int Count, wchar_t** Arguments)
     int status = 1;
     if (HWND window = FindTopLevel(Arguments[2])) {
         if (mode == L"watch") {
-            status = Watch(window);
+            status = Watch(window, expected);
         } else if (TComPtr<IAccessible> client = ClientOf(window)) {
             std::printf("%s\n", Describe(Node{client, CHILDID_SELF}, 0).c_str());
             status = 0;

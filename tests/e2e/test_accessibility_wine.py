@@ -36,6 +36,11 @@ ROLE_PUSHBUTTON = 0x2B
 STATE_FOCUSED = 0x4
 STATE_INVISIBLE = 0x8000
 
+GRAY_PICTURE_ANNOUNCED = [
+    {"event": event, "child": 1, "name": "Image_temp", "description": GRAY}
+    for event in ("description", "live region")
+]
+
 
 def on_screen(client, rect):
     return [client.x + rect.x, client.y + rect.y, rect.width, rect.height]
@@ -64,9 +69,10 @@ class AccessibilityTest(WineSessionTestCase):
                          + done.stderr.decode(errors="replace"))
         return json.loads(done.stdout)
 
-    def watch_while(self, act):
-        """The description changes announced while act() runs, as the probe saw them."""
-        command, env = self.probe_command("watch", "Form1")
+    def watch_while(self, act, expected):
+        """The changes announced while act() runs, as the probe saw them: once the expected
+        number of them has come, any that follow shortly after."""
+        command, env = self.probe_command("watch", "Form1", str(expected))
         watcher = subprocess.Popen(command, env=env, cwd=self.workdir, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         self.addCleanup(watcher.stderr.close)
@@ -111,17 +117,21 @@ class AccessibilityTest(WineSessionTestCase):
         process, window = self.start()
         self.assertReadsAsTwoPicturesAndAButton(self.probe("tree", "Form1"), window, EMPTY)
 
-        announced = self.watch_while(lambda: self.session.key("space"))
+        announced = self.watch_while(lambda: self.session.key("space"),
+                                     len(GRAY_PICTURE_ANNOUNCED))
         self.assertResultFile(expected_result_file())
-        # Only what changed is announced: a screen reader reads out every announcement.
-        self.assertEqual(announced, [{"child": 1, "name": "Image_temp", "description": GRAY}])
+        # Only what changed is announced, once as a description and once as a live region, which
+        # a screen reader reads out with the focus on the button: it reads out every
+        # live-region announcement.
+        self.assertEqual(announced, GRAY_PICTURE_ANNOUNCED)
         self.assertReadsAsTwoPicturesAndAButton(self.probe("tree", "Form1"), window, GRAY)
 
         # A click again shows the same picture, and says so again.
         self.result.write_bytes(bytes(len(expected_result_file())))
-        announced = self.watch_while(lambda: self.click_button(self.session, window))
+        announced = self.watch_while(lambda: self.click_button(self.session, window),
+                                     len(GRAY_PICTURE_ANNOUNCED))
         self.assertResultFile(expected_result_file())
-        self.assertEqual(announced, [{"child": 1, "name": "Image_temp", "description": GRAY}])
+        self.assertEqual(announced, GRAY_PICTURE_ANNOUNCED)
         self.close_and_expect_exit_code_zero(self.session, window, process)
 
 

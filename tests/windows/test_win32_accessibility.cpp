@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,21 +97,195 @@ TComPtr<IAccessible> ClientObjectOf(HWND Window)
     return object;
 }
 
-// The description changes this thread hears about while it pumps messages, as a screen reader
-// hears them.
-struct DescriptionChange
+// EVENT_OBJECT_LIVEREGIONCHANGED, as Microsoft documents it (WinUser.h's event constants).
+constexpr DWORD LiveRegionChanged = 0x8019;
+
+// The description and live-region changes this thread hears about while it pumps messages, as a
+// screen reader hears them.
+struct HeardChange
 {
+    DWORD Event;
     HWND Window;
     LONG Object;
     LONG Child;
+    friend bool operator==(const HeardChange&, const HeardChange&) = default;
 };
-std::vector<DescriptionChange> HeardChanges;
 
-void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND Window, LONG Object, LONG Child, DWORD,
-                                  DWORD)
+std::ostream& operator<<(std::ostream& Stream, const HeardChange& Change)
 {
-    HeardChanges.push_back({Window, Object, Child});
+    return Stream << "{event 0x" << std::hex << Change.Event << std::dec << ", window "
+                  << Change.Window << ", object " << Change.Object << ", child " << Change.Child
+                  << "}";
 }
+
+std::vector<HeardChange> HeardChanges;
+
+void CALLBACK OnChange(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD,
+                       DWORD)
+{
+    if (Event == EVENT_OBJECT_DESCRIPTIONCHANGE || Event == LiveRegionChanged)
+        HeardChanges.push_back({Event, Window, Object, Child});
+}
+
+// The annotation service as the program finds it through COM, recording what it is asked to
+// mark and to clear; registered for the thread's apartment while the object lives.
+class RecordedAnnotations final : public IAccPropServices, public IClassFactory
+{
+public:
+    // One property of one element of a window, as set or cleared.
+    struct Mark
+    {
+        HWND Window;
+        DWORD Object;
+        DWORD Child;
+        std::wstring Property;
+        std::wstring Value; // "VT_I4 n", or empty for a clearing
+        friend bool operator==(const Mark&, const Mark&) = default;
+    };
+
+    std::vector<Mark> Set;
+    std::vector<Mark> Cleared;
+
+    RecordedAnnotations()
+    {
+        EXPECT_EQ(::CoRegisterClassObject(CLSID_AccPropServices, static_cast<IClassFactory*>(this),
+                                          CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &FCookie),
+                  S_OK);
+    }
+    ~RecordedAnnotations() { ::CoRevokeClassObject(FCookie); }
+    RecordedAnnotations(const RecordedAnnotations&) = delete;
+    RecordedAnnotations& operator=(const RecordedAnnotations&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
+    {
+        if (::IsEqualIID(Iid, IID_IUnknown) || ::IsEqualIID(Iid, IID_IAccPropServices))
+            *Object = static_cast<IAccPropServices*>(this);
+        else if (::IsEqualIID(Iid, IID_IClassFactory))
+            *Object = static_cast<IClassFactory*>(this);
+        else {
+            *Object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    // Lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* Outer, REFIID Iid, void** Object) override
+    {
+        return Outer != nullptr ? CLASS_E_NOAGGREGATION : QueryInterface(Iid, Object);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE SetHwndProp(HWND Window, DWORD Object, DWORD Child,
+                                          MSAAPROPID Property, VARIANT Value) override
+    {
+        std::wstring value = L"type " + std::to_wstring(Value.vt);
+        if (Value.vt == VT_I4)
+            value = L"VT_I4 " + std::to_wstring(Value.lVal);
+        Set.push_back({Window, Object, Child, Text(Property), value});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ClearHwndProps(HWND Window, DWORD Object, DWORD Child,
+                                             const MSAAPROPID* Properties, int Count) override
+    {
+        for (int i = 0; i < Count; ++i)
+            Cleared.push_back({Window, Object, Child, Text(Properties[i]), {}});
+        return S_OK;
+    }
+
+    // What the program has no business calling.
+    HRESULT STDMETHODCALLTYPE SetPropValue(const BYTE*, DWORD, MSAAPROPID, VARIANT) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE SetPropServer(const BYTE*, DWORD, const MSAAPROPID*, int,
+                                            IAccPropServer*, AnnoScope) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE SetHwndPropStr(HWND, DWORD, DWORD, MSAAPROPID, LPCWSTR) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int,
+                                                IAccPropServer*, AnnoScope) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE ComposeHwndIdentityString(HWND, DWORD, DWORD, BYTE**, DWORD*) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE DecomposeHwndIdentityString(const BYTE*, DWORD, HWND*, DWORD*,
+                                                          DWORD*) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE SetHmenuProp(HMENU, DWORD, MSAAPROPID, VARIANT) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE SetHmenuPropStr(HMENU, DWORD, MSAAPROPID, LPCWSTR) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE SetHmenuPropServer(HMENU, DWORD, const MSAAPROPID*, int,
+                                                 IAccPropServer*, AnnoScope) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE ClearHmenuProps(HMENU, DWORD, const MSAAPROPID*, int) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE ComposeHmenuIdentityString(HMENU, DWORD, BYTE**, DWORD*) override
+    {
+        return Unexpected();
+    }
+    HRESULT STDMETHODCALLTYPE DecomposeHmenuIdentityString(const BYTE*, DWORD, HMENU*,
+                                                           DWORD*) override
+    {
+        return Unexpected();
+    }
+
+private:
+    static std::wstring Text(const GUID& Id)
+    {
+        wchar_t text[40] = {};
+        ::StringFromGUID2(Id, text, 40);
+        return text;
+    }
+    static HRESULT Unexpected()
+    {
+        ADD_FAILURE() << "an annotation call the program should not make";
+        return E_NOTIMPL;
+    }
+
+    DWORD FCookie = 0;
+};
+
+std::ostream& operator<<(std::ostream& Stream, const RecordedAnnotations::Mark& Mark)
+{
+    return Stream << "{window " << Mark.Window << ", object " << Mark.Object << ", child "
+                  << Mark.Child << ", " << std::string(Mark.Property.begin(), Mark.Property.end())
+                  << ", " << std::string(Mark.Value.begin(), Mark.Value.end()) << "}";
+}
+
+// COM on the test's thread, in the apartment the program's window thread uses.
+class ComApartment
+{
+public:
+    ComApartment() { EXPECT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    ~ComApartment() { ::CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
 
 class Win32AccessibilityTest : public ::testing::Test
 {
@@ -157,18 +333,21 @@ TEST_F(Win32AccessibilityTest, TheFormReadsAsTwoPicturesAndTheButtonsWindowAndAn
         EXPECT_EQ(::WindowFromAccessibleObject(buttonObject.Get(), &buttonWindow), S_OK);
         EXPECT_EQ(buttonWindow, button);
 
+        // The new picture changes Image_temp's description, and its live region, so that a
+        // screen reader reads it out though the focus stays on the button.
         HeardChanges.clear();
-        HWINEVENTHOOK hook = ::SetWinEventHook(
-            EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
-            &OnDescriptionChange, ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        HWINEVENTHOOK hook =
+            ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, LiveRegionChanged, nullptr, &OnChange,
+                              ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
         ASSERT_NE(hook, nullptr);
         ::SendMessageW(button, BM_CLICK, 0, 0);
-        EXPECT_TRUE(PumpUntil([] { return !HeardChanges.empty(); }, "a description change"));
+        EXPECT_TRUE(PumpUntil([] { return HeardChanges.size() >= 2; },
+                              "a description change and a live-region change"));
         ::UnhookWinEvent(hook);
-        ASSERT_EQ(HeardChanges.size(), 1u);
-        EXPECT_EQ(HeardChanges[0].Window, form);
-        EXPECT_EQ(HeardChanges[0].Object, OBJID_CLIENT);
-        EXPECT_EQ(HeardChanges[0].Child, 1);
+        EXPECT_EQ(HeardChanges, (std::vector<HeardChange>{
+                                    {EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, 1},
+                                    {LiveRegionChanged, form, OBJID_CLIENT, 1},
+                                }));
         EXPECT_EQ(Description(*client.Get(), 1), Gray);
         EXPECT_EQ(Description(*client.Get(), 2), Colour);
     });
@@ -180,6 +359,35 @@ TEST_F(Win32AccessibilityTest, TheFormReadsAsTwoPicturesAndTheButtonsWindowAndAn
     LONG count = -1;
     EXPECT_EQ(kept->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
     EXPECT_EQ(kept.Detach()->Release(), 0u);
+}
+
+TEST_F(Win32AccessibilityTest, EachPictureIsAPoliteLiveRegionWhileTheFormIsThere)
+{
+    // The LiveSetting property, as Microsoft documents it (UIAutomationClient.h), set to Polite.
+    const std::wstring liveSetting = L"{C12BCD8E-2A8E-4950-8AE7-3625111D58EB}";
+    const std::wstring polite = L"VT_I4 1";
+    ComApartment apartment;
+    RecordedAnnotations annotations;
+    HWND form = nullptr;
+    const int result = RunProgram([&] {
+        form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        // Nothing is marked before a client asks: without one the program loads no COM.
+        EXPECT_TRUE(annotations.Set.empty());
+        ASSERT_TRUE(ClientObjectOf(form));
+        ASSERT_TRUE(ClientObjectOf(form));
+        EXPECT_EQ(annotations.Set, (std::vector<RecordedAnnotations::Mark>{
+                                       {form, DWORD(OBJID_CLIENT), 1, liveSetting, polite},
+                                       {form, DWORD(OBJID_CLIENT), 2, liveSetting, polite},
+                                   }));
+        EXPECT_TRUE(annotations.Cleared.empty());
+    });
+    EXPECT_EQ(result, 0);
+    // The marks come off with the form.
+    EXPECT_EQ(annotations.Cleared, (std::vector<RecordedAnnotations::Mark>{
+                                       {form, DWORD(OBJID_CLIENT), 1, liveSetting, {}},
+                                       {form, DWORD(OBJID_CLIENT), 2, liveSetting, {}},
+                                   }));
 }
 
 TEST_F(Win32AccessibilityTest, HitTestingAndNavigationFindThePicturesAndTheButton)
