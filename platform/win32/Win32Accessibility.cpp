@@ -18,6 +18,40 @@
 
 namespace {
 
+// LIBID_Accessibility, oleacc's type library (version 1.1), as oleacc.h gives it; the import
+// library has that name as an entry point too.
+constexpr GUID AccessibilityTypeLibrary = {
+    0x1ea4dbf0, 0x3c3b, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// IAccessible's vtable interface as oleacc's type library describes it: registered, or where
+// the registration is missing, read from the DLL itself without registering it.
+TComPtr<ITypeInfo> LoadAccessibleTypeInfo() noexcept
+{
+    TComPtr<ITypeLib> library;
+    if (FAILED(
+            ::LoadRegTypeLib(AccessibilityTypeLibrary, 1, 1, LOCALE_NEUTRAL, library.Receive())) &&
+        FAILED(::LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Receive())))
+        return {};
+    TComPtr<ITypeInfo> info;
+    if (FAILED(library->GetTypeInfoOfGuid(__uuidof(IAccessible), info.Receive())))
+        return {};
+    // A dual interface is listed as its dispatch interface; the calls go through the vtable
+    // one behind it.
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&attributes)))
+        return {};
+    const TYPEKIND kind = attributes->typekind;
+    info->ReleaseTypeAttr(attributes);
+    if (kind != TKIND_DISPATCH)
+        return info;
+    HREFTYPE vtable = 0;
+    TComPtr<ITypeInfo> vtableInfo;
+    if (FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable)) ||
+        FAILED(info->GetRefTypeInfo(vtable, vtableInfo.Receive())))
+        return {};
+    return vtableInfo;
+}
+
 // What a child id names.
 struct TChild
 {
@@ -59,6 +93,9 @@ template <typename TOut> void Clear(TOut* Out) noexcept
         *Out = nullptr;
 }
 
+// Every method is called by COM, from system frames that no C++ exception may cross: each
+// catches inside (Guarded) and is noexcept, so that one that slipped through would end the
+// program here rather than unwind through the system.
 class TFormClientAccessible final : public IAccessible, public IOleWindow
 {
 public:
@@ -73,6 +110,7 @@ public:
             return;
         FEvents = nullptr;
         FStandard.Reset();
+        FTypeInfo.Reset();
         // Drops the references that COM holds for clients in other processes; their next call
         // fails instead of reaching an object whose window is gone.
         ::CoDisconnectObject(static_cast<IAccessible*>(this), 0);
@@ -80,7 +118,7 @@ public:
 
     // IUnknown
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) noexcept override
     {
         if (Object == nullptr)
             return E_POINTER;
@@ -97,9 +135,9 @@ public:
         return S_OK;
     }
 
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++FReferences; }
 
-    ULONG STDMETHODCALLTYPE Release() override
+    ULONG STDMETHODCALLTYPE Release() noexcept override
     {
         const ULONG left = --FReferences;
         if (left == 0)
@@ -107,50 +145,89 @@ public:
         return left;
     }
 
-    // IDispatch: screen readers call IAccessible directly; nothing is scripted through names.
+    // IDispatch: IAccessible is a dual interface, and late-bound clients (scripts, automation
+    // tools) reach it by name through oleacc's type library.
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* Count) override
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* Count) noexcept override
     {
         if (Count == nullptr)
             return E_POINTER;
         *Count = 0;
-        return S_OK;
+        return Guarded([&] {
+            *Count = TypeInfo() != nullptr ? 1 : 0;
+            return S_OK;
+        });
     }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** Info) override
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT Index, LCID, ITypeInfo** Info) noexcept override
     {
-        if (Info != nullptr)
-            *Info = nullptr;
-        return E_NOTIMPL;
+        return Guarded(Info, [&] {
+            if (Index != 0)
+                return DISP_E_BADINDEX;
+            ITypeInfo* info = TypeInfo();
+            if (info == nullptr)
+                return TYPE_E_CANTLOADLIBRARY;
+            info->AddRef();
+            *Info = info;
+            return S_OK;
+        });
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID Iid, LPOLESTR* Names, UINT Count, LCID,
+                                            DISPID* Ids) noexcept override
     {
-        return E_NOTIMPL;
+        if (!::IsEqualIID(Iid, IID_NULL))
+            return DISP_E_UNKNOWNINTERFACE;
+        if (Count == 0)
+            return S_OK;
+        if (Names == nullptr || Ids == nullptr)
+            return E_POINTER;
+        for (UINT i = 0; i < Count; ++i)
+            Ids[i] = DISPID_UNKNOWN;
+        return Guarded([&] {
+            ITypeInfo* info = TypeInfo();
+            // Without the type library no name is known.
+            if (info == nullptr)
+                return DISP_E_UNKNOWNNAME;
+            return ::DispGetIDsOfNames(info, Names, Count, Ids);
+        });
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID Member, REFIID Iid, LCID, WORD Flags,
+                                     DISPPARAMS* Parameters, VARIANT* Result, EXCEPINFO* Exception,
+                                     UINT* WrongArgument) noexcept override
     {
-        return E_NOTIMPL;
+        if (!::IsEqualIID(Iid, IID_NULL))
+            return DISP_E_UNKNOWNINTERFACE;
+        return Guarded([&] {
+            ITypeInfo* info = TypeInfo();
+            if (info == nullptr)
+                return DISP_E_MEMBERNOTFOUND;
+            // The call comes back through the vtable, into the methods below.
+            return ::DispInvoke(static_cast<IAccessible*>(this), info, Member, Flags, Parameters,
+                                Result, Exception, WrongArgument);
+        });
     }
 
     // IOleWindow: how WindowFromAccessibleObject finds the window without walking up.
 
-    HRESULT STDMETHODCALLTYPE GetWindow(HWND* Window) override
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* Window) noexcept override
     {
         return Guarded(Window, [&] {
             *Window = FWindow;
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) noexcept override { return E_NOTIMPL; }
 
     // IAccessible: the tree.
 
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** Parent) override
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** Parent) noexcept override
     {
         return Guarded(Parent, [&] { return FStandard->get_accParent(Parent); });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* Count) override
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* Count) noexcept override
     {
         return Guarded(Count, [&] {
             *Count =
@@ -159,7 +236,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT ChildId, IDispatch** Child) override
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT ChildId, IDispatch** Child) noexcept override
     {
         return Guarded(Child, [&] {
             const std::optional<TChild> child = Resolve(ChildId);
@@ -176,7 +253,7 @@ public:
 
     // IAccessible: what each child is.
 
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT ChildId, BSTR* Name) override
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT ChildId, BSTR* Name) noexcept override
     {
         return Guarded(Name, [&] {
             return ForChild(
@@ -186,7 +263,8 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT ChildId, BSTR* Description) override
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT ChildId,
+                                                 BSTR* Description) noexcept override
     {
         return Guarded(Description, [&] {
             return ForChild(
@@ -200,7 +278,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT ChildId, VARIANT* Role) override
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT ChildId, VARIANT* Role) noexcept override
     {
         return Guarded(Role, [&] {
             return ForChild(
@@ -213,7 +291,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT ChildId, VARIANT* State) override
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT ChildId, VARIANT* State) noexcept override
     {
         return Guarded(State, [&] {
             return ForChild(
@@ -233,7 +311,7 @@ public:
 
     // On the screen, as assistive technology measures everything.
     HRESULT STDMETHODCALLTYPE accLocation(LONG* Left, LONG* Top, LONG* Width, LONG* Height,
-                                          VARIANT ChildId) override
+                                          VARIANT ChildId) noexcept override
     {
         if (Left == nullptr || Top == nullptr || Width == nullptr || Height == nullptr)
             return E_POINTER;
@@ -261,7 +339,7 @@ public:
     // IAccessible: what a picture does not have. The client area and the child windows answer
     // for themselves.
 
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT ChildId, BSTR* Value) override
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT ChildId, BSTR* Value) noexcept override
     {
         return Guarded(Value, [&] {
             return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
@@ -270,7 +348,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT ChildId, BSTR* Help) override
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT ChildId, BSTR* Help) noexcept override
     {
         return Guarded(Help, [&] {
             return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
@@ -280,7 +358,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* HelpFile, VARIANT ChildId,
-                                               LONG* Topic) override
+                                               LONG* Topic) noexcept override
     {
         if (Topic == nullptr)
             return E_POINTER;
@@ -292,7 +370,8 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT ChildId, BSTR* Shortcut) override
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT ChildId,
+                                                      BSTR* Shortcut) noexcept override
     {
         return Guarded(Shortcut, [&] {
             return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
@@ -301,7 +380,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT ChildId, BSTR* Action) override
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT ChildId, BSTR* Action) noexcept override
     {
         return Guarded(Action, [&] {
             return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
@@ -310,7 +389,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT ChildId) override
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT ChildId) noexcept override
     {
         return Guarded([&] {
             return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
@@ -319,7 +398,7 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE accSelect(LONG Flags, VARIANT ChildId) override
+    HRESULT STDMETHODCALLTYPE accSelect(LONG Flags, VARIANT ChildId) noexcept override
     {
         return Guarded([&] {
             return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
@@ -328,12 +407,18 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) noexcept override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
 
     // IAccessible: where things are.
 
-    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* Focus) override
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* Focus) noexcept override
     {
         return Guarded(Focus, [&] {
             HWND focus = ::GetFocus();
@@ -350,12 +435,12 @@ public:
     }
 
     // Nothing in the client area can be selected.
-    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* Selection) override
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* Selection) noexcept override
     {
         return Guarded(Selection, [] { return S_FALSE; });
     }
 
-    HRESULT STDMETHODCALLTYPE accHitTest(LONG X, LONG Y, VARIANT* Found) override
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG X, LONG Y, VARIANT* Found) noexcept override
     {
         return Guarded(Found, [&] {
             const POINT screen{X, Y};
@@ -386,7 +471,8 @@ public:
         });
     }
 
-    HRESULT STDMETHODCALLTYPE accNavigate(LONG Direction, VARIANT Start, VARIANT* End) override
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG Direction, VARIANT Start,
+                                          VARIANT* End) noexcept override
     {
         return Guarded(End, [&] {
             const std::optional<long> start = ChildIdOf(Start);
@@ -470,6 +556,16 @@ private:
         return E_INVALIDARG;
     }
 
+    // Loaded on the first late-bound call, once.
+    ITypeInfo* TypeInfo() noexcept
+    {
+        if (!FTypeInfoLoaded) {
+            FTypeInfo = LoadAccessibleTypeInfo();
+            FTypeInfoLoaded = true;
+        }
+        return FTypeInfo.Get();
+    }
+
     static HRESULT NotSupported(const TNativeAccessibleItem&) { return DISP_E_MEMBERNOTFOUND; }
 
     static std::optional<long> ChildIdOf(const VARIANT& ChildId)
@@ -478,6 +574,10 @@ private:
             return ChildId.lVal;
         if (ChildId.vt == VT_I2)
             return ChildId.iVal;
+        // The child id is optional in the type library: a late-bound caller that leaves it out
+        // asks about the object itself.
+        if (ChildId.vt == VT_ERROR && ChildId.scode == DISP_E_PARAMNOTFOUND)
+            return CHILDID_SELF;
         return std::nullopt;
     }
 
@@ -538,6 +638,8 @@ private:
     // Null once disconnected.
     TNativeFormEvents* FEvents;
     TComPtr<IAccessible> FStandard;
+    TComPtr<ITypeInfo> FTypeInfo;
+    bool FTypeInfoLoaded = false;
 };
 
 } // namespace

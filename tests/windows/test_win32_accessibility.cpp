@@ -530,4 +530,90 @@ TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected
     ::DestroyWindow(window);
 }
 
+// A late-bound client: each member by the DISPID its name gives, as a script calls it.
+TEST(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
+{
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"Plain", WS_OVERLAPPED, 100, 100, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    FakeForm form;
+    form.Items = {{"Picture", "A picture of nothing", {10, 20, 30, 40}}};
+    TComPtr<IAccessible> object(CreateFormAccessible(window, form));
+    ASSERT_TRUE(object);
+    IDispatch& dispatch = *object.Get();
+
+    UINT count = 0;
+    EXPECT_EQ(dispatch.GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+
+    // What a call answers: its value, as text, or its result.
+    const auto call = [&](const wchar_t* Name, std::vector<VARIANT> Arguments) -> std::wstring {
+        LPOLESTR name = const_cast<LPOLESTR>(Name);
+        DISPID id = 0;
+        const HRESULT found = dispatch.GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+        if (found != S_OK)
+            return L"name result " + std::to_wstring(found) + L", id " + std::to_wstring(id);
+        DISPPARAMS parameters{Arguments.data(), nullptr, static_cast<UINT>(Arguments.size()), 0};
+        TVariant value;
+        EXCEPINFO exception{};
+        UINT wrong = 0;
+        const HRESULT invoked =
+            dispatch.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &parameters,
+                            value.Receive(), &exception, &wrong);
+        ::SysFreeString(exception.bstrSource);
+        ::SysFreeString(exception.bstrDescription);
+        ::SysFreeString(exception.bstrHelpFile);
+        if (invoked == DISP_E_EXCEPTION)
+            return L"exception " + std::to_wstring(exception.scode);
+        if (invoked != S_OK)
+            return L"result " + std::to_wstring(invoked);
+        if (value.Get().vt == VT_BSTR)
+            return std::wstring(value.Get().bstrVal, ::SysStringLen(value.Get().bstrVal));
+        if (value.Get().vt == VT_I4)
+            return L"VT_I4 " + std::to_wstring(value.Get().lVal);
+        return L"type " + std::to_wstring(value.Get().vt);
+    };
+    TBstr ownName;
+    ASSERT_EQ(object->get_accName(Child(CHILDID_SELF), ownName.Receive()), S_OK);
+
+    struct Case
+    {
+        const wchar_t* Name;
+        std::vector<VARIANT> Arguments;
+        std::wstring Expected;
+    };
+    const Case cases[] = {
+        {L"accName", {Child(1)}, L"Picture"},
+        {L"ACCNAME", {Child(1)}, L"Picture"}, // names are matched regardless of case
+        {L"accDescription", {Child(1)}, L"A picture of nothing"},
+        {L"accRole", {Child(1)}, L"VT_I4 " + std::to_wstring(ROLE_SYSTEM_GRAPHIC)},
+        {L"accChildCount", {}, L"VT_I4 1"},
+        // Left out, the optional child id is the object itself.
+        {L"accName", {}, TextOf(ownName)},
+        // A failure of the member arrives as the exception the type library makes of it.
+        {L"accName", {Child(2)}, L"exception " + std::to_wstring(E_INVALIDARG)},
+        {L"accNothing",
+         {},
+         L"name result " + std::to_wstring(DISP_E_UNKNOWNNAME) + L", id " +
+             std::to_wstring(DISPID_UNKNOWN)},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(call(each.Name, each.Arguments), each.Expected)
+            << std::string(each.Name, each.Name + std::wcslen(each.Name)) << " with "
+            << each.Arguments.size() << " arguments";
+
+    // Names only through the default interface.
+    LPOLESTR name = const_cast<LPOLESTR>(L"accName");
+    DISPID id = 0;
+    EXPECT_EQ(dispatch.GetIDsOfNames(__uuidof(IAccessible), &name, 1, LOCALE_USER_DEFAULT, &id),
+              DISP_E_UNKNOWNINTERFACE);
+
+    DisconnectFormAccessible(object.Get());
+    EXPECT_EQ(call(L"accName", {Child(1)}), L"name result " +
+                                                std::to_wstring(CO_E_OBJNOTCONNECTED) + L", id " +
+                                                std::to_wstring(DISPID_UNKNOWN));
+    object.Reset();
+    ::DestroyWindow(window);
+}
+
 } // namespace
