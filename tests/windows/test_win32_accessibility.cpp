@@ -480,14 +480,25 @@ public:
     std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept override { return Items; }
 };
 
-TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected)
+// A hidden window of the test's own, with one made-up picture.
+class Win32AccessibleObject : public ::testing::Test
 {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"Plain", WS_OVERLAPPED, 100, 100, 300, 200,
-                                    nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    FakeForm form;
-    form.Items = {{"Picture", "A picture of nothing", {10, 20, 30, 40}}};
-    IAccessible* object = CreateFormAccessible(window, form);
+protected:
+    Win32AccessibleObject()
+    {
+        FForm.Items = {{"Picture", "A picture of nothing", {10, 20, 30, 40}}};
+    }
+    ~Win32AccessibleObject() override { ::DestroyWindow(FWindow); }
+
+    HWND FWindow = ::CreateWindowExW(0, L"STATIC", L"Plain", WS_OVERLAPPED, 100, 100, 300, 200,
+                                     nullptr, nullptr, nullptr, nullptr);
+    FakeForm FForm;
+};
+
+TEST_F(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected)
+{
+    ASSERT_NE(FWindow, nullptr);
+    IAccessible* object = CreateFormAccessible(FWindow, FForm);
     ASSERT_NE(object, nullptr);
 
     // One identity for IUnknown, whichever interface it is asked through.
@@ -495,7 +506,7 @@ TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected
     ASSERT_EQ(object->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&unknown)), S_OK);
     EXPECT_EQ(unknown, static_cast<IUnknown*>(object));
     EXPECT_EQ(unknown->Release(), 1u);
-    void* none = &form;
+    void* none = &FForm;
     EXPECT_EQ(object->QueryInterface(__uuidof(IStream), &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(object->AddRef(), 2u);
@@ -506,7 +517,7 @@ TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected
     ASSERT_EQ(object->get_accState(Child(1), state.Receive()), S_OK);
     EXPECT_EQ(state.Get().lVal & STATE_SYSTEM_INVISIBLE, STATE_SYSTEM_INVISIBLE);
     EXPECT_EQ(Read(*object, 1), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Picture", L"A picture of nothing",
-                                           OnScreen(window, {10, 20, 40, 60})}));
+                                           OnScreen(FWindow, {10, 20, 40, 60})}));
 
     // Child ids it does not have, and ids that are no numbers.
     TBstr text;
@@ -527,18 +538,13 @@ TEST(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnected
     EXPECT_EQ(object->accLocation(&left, &top, &width, &height, Child(1)), CO_E_OBJNOTCONNECTED);
     EXPECT_EQ(left + top + width + height, 0);
     EXPECT_EQ(object->Release(), 0u);
-    ::DestroyWindow(window);
 }
 
 // A late-bound client: each member by the DISPID its name gives, as a script calls it.
-TEST(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
+TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
 {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"Plain", WS_OVERLAPPED, 100, 100, 300, 200,
-                                    nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    FakeForm form;
-    form.Items = {{"Picture", "A picture of nothing", {10, 20, 30, 40}}};
-    TComPtr<IAccessible> object(CreateFormAccessible(window, form));
+    ASSERT_NE(FWindow, nullptr);
+    TComPtr<IAccessible> object(CreateFormAccessible(FWindow, FForm));
     ASSERT_TRUE(object);
     IDispatch& dispatch = *object.Get();
 
@@ -612,8 +618,6 @@ TEST(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
     EXPECT_EQ(call(L"accName", {Child(1)}), L"name result " +
                                                 std::to_wstring(CO_E_OBJNOTCONNECTED) + L", id " +
                                                 std::to_wstring(DISPID_UNKNOWN));
-    object.Reset();
-    ::DestroyWindow(window);
 }
 
 } // namespace
