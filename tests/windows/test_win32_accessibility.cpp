@@ -480,6 +480,61 @@ public:
     std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept override { return Items; }
 };
 
+// A late-bound call of a property by its name, as a script makes it: its value as text, or what
+// went wrong.
+std::wstring CallByName(IDispatch& Object, const wchar_t* Name, std::vector<VARIANT> Arguments)
+{
+    LPOLESTR name = const_cast<LPOLESTR>(Name);
+    DISPID id = 0;
+    const HRESULT found = Object.GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+    if (found != S_OK)
+        return L"name result " + std::to_wstring(found) + L", id " + std::to_wstring(id);
+    DISPPARAMS parameters{Arguments.data(), nullptr, static_cast<UINT>(Arguments.size()), 0};
+    TVariant value;
+    EXCEPINFO exception{};
+    UINT wrong = 0;
+    const HRESULT invoked = Object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                          &parameters, value.Receive(), &exception, &wrong);
+    ::SysFreeString(exception.bstrSource);
+    ::SysFreeString(exception.bstrDescription);
+    ::SysFreeString(exception.bstrHelpFile);
+    if (invoked == DISP_E_EXCEPTION)
+        return L"exception " + std::to_wstring(exception.scode);
+    if (invoked != S_OK)
+        return L"result " + std::to_wstring(invoked);
+    if (value.Get().vt == VT_BSTR)
+        return std::wstring(value.Get().bstrVal, ::SysStringLen(value.Get().bstrVal));
+    if (value.Get().vt == VT_I4)
+        return L"VT_I4 " + std::to_wstring(value.Get().lVal);
+    return L"type " + std::to_wstring(value.Get().vt);
+}
+
+// HKEY_CLASSES_ROOT, as this process sees it, is an empty key while the object lives: no type
+// library is registered.
+class ClassesHidden
+{
+public:
+    ClassesHidden()
+    {
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Key, 0, nullptr, REG_OPTION_VOLATILE,
+                                    KEY_ALL_ACCESS, nullptr, &FEmpty, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(::RegOverridePredefKey(HKEY_CLASSES_ROOT, FEmpty), ERROR_SUCCESS);
+    }
+    ~ClassesHidden()
+    {
+        ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        ::RegCloseKey(FEmpty);
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, Key);
+    }
+    ClassesHidden(const ClassesHidden&) = delete;
+    ClassesHidden& operator=(const ClassesHidden&) = delete;
+
+private:
+    static constexpr const wchar_t* Key = L"Software\\graylevel tests: no classes";
+    HKEY FEmpty = nullptr;
+};
+
 // A hidden window of the test's own, with one made-up picture.
 class Win32AccessibleObject : public ::testing::Test
 {
@@ -552,33 +607,6 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
     EXPECT_EQ(dispatch.GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
 
-    // What a call answers: its value, as text, or its result.
-    const auto call = [&](const wchar_t* Name, std::vector<VARIANT> Arguments) -> std::wstring {
-        LPOLESTR name = const_cast<LPOLESTR>(Name);
-        DISPID id = 0;
-        const HRESULT found = dispatch.GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
-        if (found != S_OK)
-            return L"name result " + std::to_wstring(found) + L", id " + std::to_wstring(id);
-        DISPPARAMS parameters{Arguments.data(), nullptr, static_cast<UINT>(Arguments.size()), 0};
-        TVariant value;
-        EXCEPINFO exception{};
-        UINT wrong = 0;
-        const HRESULT invoked =
-            dispatch.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &parameters,
-                            value.Receive(), &exception, &wrong);
-        ::SysFreeString(exception.bstrSource);
-        ::SysFreeString(exception.bstrDescription);
-        ::SysFreeString(exception.bstrHelpFile);
-        if (invoked == DISP_E_EXCEPTION)
-            return L"exception " + std::to_wstring(exception.scode);
-        if (invoked != S_OK)
-            return L"result " + std::to_wstring(invoked);
-        if (value.Get().vt == VT_BSTR)
-            return std::wstring(value.Get().bstrVal, ::SysStringLen(value.Get().bstrVal));
-        if (value.Get().vt == VT_I4)
-            return L"VT_I4 " + std::to_wstring(value.Get().lVal);
-        return L"type " + std::to_wstring(value.Get().vt);
-    };
     TBstr ownName;
     ASSERT_EQ(object->get_accName(Child(CHILDID_SELF), ownName.Receive()), S_OK);
 
@@ -604,7 +632,7 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
              std::to_wstring(DISPID_UNKNOWN)},
     };
     for (const Case& each : cases)
-        EXPECT_EQ(call(each.Name, each.Arguments), each.Expected)
+        EXPECT_EQ(CallByName(dispatch, each.Name, each.Arguments), each.Expected)
             << std::string(each.Name, each.Name + std::wcslen(each.Name)) << " with "
             << each.Arguments.size() << " arguments";
 
@@ -615,9 +643,28 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
               DISP_E_UNKNOWNINTERFACE);
 
     DisconnectFormAccessible(object.Get());
-    EXPECT_EQ(call(L"accName", {Child(1)}), L"name result " +
-                                                std::to_wstring(CO_E_OBJNOTCONNECTED) + L", id " +
-                                                std::to_wstring(DISPID_UNKNOWN));
+    EXPECT_EQ(CallByName(dispatch, L"accName", {Child(1)}),
+              L"name result " + std::to_wstring(CO_E_OBJNOTCONNECTED) + L", id " +
+                  std::to_wstring(DISPID_UNKNOWN));
+}
+
+TEST_F(Win32AccessibleObject, FindsTheTypeLibraryInOleaccItselfWhereItIsNotRegistered)
+{
+    ASSERT_NE(FWindow, nullptr);
+    ClassesHidden hidden;
+    // LIBID_Accessibility, version 1.1, as oleacc.h gives it.
+    GUID library{};
+    ASSERT_EQ(::IIDFromString(L"{1EA4DBF0-3C3B-11CF-810C-00AA00389B71}", &library), S_OK);
+    TComPtr<ITypeLib> registered;
+    ASSERT_EQ(::LoadRegTypeLib(library, 1, 1, LOCALE_NEUTRAL, registered.Receive()),
+              TYPE_E_LIBNOTREGISTERED);
+
+    TComPtr<IAccessible> object(CreateFormAccessible(FWindow, FForm));
+    ASSERT_TRUE(object);
+    UINT count = 0;
+    EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(CallByName(*object.Get(), L"accName", {Child(1)}), L"Picture");
 }
 
 } // namespace
