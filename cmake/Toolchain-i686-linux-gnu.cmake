@@ -9,6 +9,8 @@ set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT -m32)
 set(CMAKE_CXX_FLAGS_INIT -m32)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -static")
+# Libraries found by name are static too (zlib for the PNG writer's test, lib32z1-dev).
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Build-time tools and tests alike run through the emulator, which ctest and GoogleTest's test
 # discovery prepend to every program of the build.
