@@ -14,7 +14,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 # Build-time tools and tests alike run through the emulator, which ctest and GoogleTest's test
 # discovery prepend to every program of the build.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../build-qemu/root/usr/bin/qemu-i386-static")
+get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR
+  "${CMAKE_CURRENT_LIST_DIR}/../build-qemu/root/usr/bin/qemu-i386-static" ABSOLUTE)
 if(NOT EXISTS "${CMAKE_CROSSCOMPILING_EMULATOR}")
   message(FATAL_ERROR "No i386 emulator at ${CMAKE_CROSSCOMPILING_EMULATOR}: run scripts/emulator.sh")
 endif()
