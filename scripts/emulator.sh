@@ -15,7 +15,13 @@ if [ ! -x "$emulator" ]; then
   # apt-get download writes to the current folder; as root it hands the file to the _apt user,
   # which must be able to write there.
   chmod 777 "$folder/download"
-  (cd "$folder/download" && apt-get download -qq qemu-user-static)
+  # Package lists older than the archive name a version it no longer holds: refreshed, once.
+  if ! (cd "$folder/download" && apt-get download -qq qemu-user-static); then
+    as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+    (cd "$folder/download" && apt-get download -qq qemu-user-static)
+  fi
   dpkg -x "$folder"/download/qemu-user-static_*.deb "$folder/root.partial"
   mv "$folder/root.partial" "$folder/root"
   rm -rf "$folder/download"
