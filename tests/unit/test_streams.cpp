@@ -149,8 +149,9 @@ TEST(MemoryStream, PositionsPast32BitsAreKeptAndWriteNothingThere)
         std::array<std::uint8_t, 4> read{};
         EXPECT_EQ(stream.Read(read.data(), read.size()), 0u);
     }
-    // A write must not wrap round to the start of the bytes: where memory cannot reach, it is
-    // refused. (At 64 bits only the last few positions are out of reach; at 32 bits 4 GiB is too.)
+    // A write's end must not wrap round and land it outside the bytes: where memory cannot reach,
+    // the write is refused. (At 64 bits only the last few positions are out of reach; at 32 bits
+    // 4 GiB is too.)
     const auto limit = static_cast<std::int64_t>(std::min<std::uint64_t>(
         std::vector<std::uint8_t>().max_size(), std::numeric_limits<std::int64_t>::max()));
     for (const std::int64_t position : {limit - 8, limit, std::numeric_limits<std::int64_t>::max(),
