@@ -7,14 +7,17 @@
 #   ci-clang, ci-hardened            CI's build-only checks (clang++; Debian's flags, exported first)
 #   windows            build-windows/       graylevel.exe for 64-bit Windows and its unit tests
 #   windows-i686       build-windows-i686/  graylevel.exe for 32-bit Windows
+#   linux-i386         build-linux-i386/    the window-less tests for 32-bit Linux, run under qemu
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-release}
 case "$flavour" in
-  release | asan | fuzz | ci | ci-clang | ci-hardened | windows | windows-i686) ;;
-  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened|windows|windows-i686]" >&2; exit 2 ;;
+  release | asan | fuzz | ci | ci-clang | ci-hardened | windows | windows-i686 | linux-i386) ;;
+  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened|windows|windows-i686|linux-i386]" >&2; exit 2 ;;
 esac
 
+# The 32-bit Linux build runs its tools and tests under an emulator, unpacked into the build tree.
+[ "$flavour" != linux-i386 ] || bash scripts/emulator.sh >/dev/null
 cmake --preset "$flavour" >/dev/null
 cmake --build --preset "$flavour" -j "$(nproc)"

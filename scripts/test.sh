@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
-# sanitizer build, checks that the tree also builds warning-free with clang++ and with Debian's
-# flags, runs the Windows build's unit and end-to-end tests under Wine, builds the 32-bit Windows
+# sanitizer build, runs the window-less tests as a 32-bit Linux program under qemu, checks that
+# the tree also builds warning-free with clang++ and with Debian's flags, runs the Windows
+# build's unit and end-to-end tests under Wine, builds the 32-bit Windows
 # program and its tests and checks its file, installs, uses and removes the Windows Installer
 # package under Wine, builds, checks, installs and runs the Debian package, checks that the
 # Windows programs and the package's come out the same from another folder, and fuzzes each
@@ -54,6 +55,7 @@ step "ci (g++ -O3): build, test" build_and_test ci build-ci
 step "clang++: build" bash scripts/build.sh ci-clang
 step "Debian flags: build" build_hardened
 step "asan: build, test" build_and_test asan build-asan
+step "linux-i386: unit tests, qemu" build_and_test linux-i386 build-linux-i386
 step "windows: build, Wine tests" build_windows_and_test_under_wine
 step "windows-i686: build, file" build_windows_i686_and_check_its_file
 step "windows installer: Wine" bash scripts/package.sh windows

@@ -39,11 +39,13 @@ TMemoryStream::TMemoryStream(std::vector<std::uint8_t>&& Bytes) noexcept : FByte
 
 std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count)
 {
-    const std::size_t available = FPosition < FBytes.size() ? FBytes.size() - FPosition : 0;
+    const std::size_t available = static_cast<std::uint64_t>(FPosition) < FBytes.size()
+                                      ? FBytes.size() - static_cast<std::size_t>(FPosition)
+                                      : 0;
     const std::size_t moved = std::min(Count, available);
     if (moved != 0)
         std::memcpy(Buffer, FBytes.data() + FPosition, moved);
-    FPosition += moved;
+    FPosition += static_cast<std::int64_t>(moved);
     return moved;
 }
 
@@ -51,10 +53,18 @@ std::size_t TMemoryStream::Write(const void* Buffer, std::size_t Count)
 {
     if (Count == 0)
         return 0;
-    if (FPosition + Count > FBytes.size())
-        LayerRequest([&] { FBytes.resize(FPosition + Count); });
-    std::memcpy(FBytes.data() + FPosition, Buffer, Count);
-    FPosition += Count;
+    // A position may lie beyond what memory can hold (at 32 bits, anything past 2 GiB): such a
+    // write moves nothing, where the end it would reach could otherwise wrap round and the bytes
+    // land outside the buffer.
+    const std::uint64_t limit = FBytes.max_size();
+    const auto position = static_cast<std::uint64_t>(FPosition);
+    if (position > limit || Count > limit - position)
+        return 0;
+    const auto end = static_cast<std::size_t>(position + Count);
+    if (end > FBytes.size())
+        LayerRequest([&] { FBytes.resize(end); });
+    std::memcpy(FBytes.data() + position, Buffer, Count);
+    FPosition += static_cast<std::int64_t>(Count);
     return Count;
 }
 
@@ -62,11 +72,11 @@ std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
 {
     std::int64_t base = 0;
     if (Origin == TSeekOrigin::soCurrent)
-        base = static_cast<std::int64_t>(FPosition);
+        base = FPosition;
     else if (Origin == TSeekOrigin::soEnd)
         base = static_cast<std::int64_t>(FBytes.size());
-    FPosition = static_cast<std::size_t>(std::max<std::int64_t>(0, base + Offset));
-    return static_cast<std::int64_t>(FPosition);
+    FPosition = std::max<std::int64_t>(0, base + Offset);
+    return FPosition;
 }
 
 namespace {

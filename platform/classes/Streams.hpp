@@ -53,7 +53,8 @@ public:
 
 private:
     std::vector<std::uint8_t> FBytes;
-    std::size_t FPosition = 0;
+    // As wide as a file's position at every width, so that a seek is never cut to 32 bits.
+    std::int64_t FPosition = 0;
 };
 
 inline constexpr WORD fmCreate = 0xFF00;

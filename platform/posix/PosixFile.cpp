@@ -1,3 +1,7 @@
+// Files past 2 GiB at every width: a 32-bit build's off_t is 64 bits wide only with this, set
+// before any system header.
+#define _FILE_OFFSET_BITS 64
+
 #include "NativeFile.hpp"
 
 #include <cerrno>

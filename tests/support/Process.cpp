@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,23 @@ std::vector<std::string> ChildEnvironment(const fs::path& TempPath)
     return environment;
 }
 
+// A cross build's tests run under an emulator (qemu for 32-bit Linux), which the system does not
+// start by itself for the copy: the child is started through it. Under qemu, /proc/self/exe
+// names the program but reads as the emulator, so the program is copied from its path.
+constexpr std::string_view TestEmulator = GRAYLEVEL_TEST_EMULATOR;
+
+bool Emulated()
+{
+    return !TestEmulator.empty();
+}
+
+void CopyExecutable(const fs::path& From, const fs::path& To)
+{
+    fs::copy_file(From, To);
+    fs::permissions(To, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& Strings)
 {
     std::vector<char*> pointers;
@@ -90,16 +108,14 @@ testing::AssertionResult RunCurrentTestUnprivileged()
         return testing::AssertionFailure() << "setpriv (util-linux) is not on PATH";
 
     // The build tree may sit where the unprivileged user cannot reach, so it runs a copy of
-    // this binary from a directory it can enter, working in a directory it owns.
+    // this binary (and of the emulator it runs under, if any) from a directory it can enter,
+    // working in a directory it owns.
     const PlainTempDirectory folder("graylevel-unprivileged-");
     const fs::path& root = folder.Path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const fs::path executable = root / "unit_tests";
-    fs::copy_file("/proc/self/exe", executable);
-    fs::permissions(executable, fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
+    CopyExecutable(Emulated() ? fs::read_symlink("/proc/self/exe") : "/proc/self/exe", executable);
     const fs::path work = root / "work";
     fs::create_directory(work);
     if (::chown(work.c_str(), UnprivilegedId, UnprivilegedId) != 0)
@@ -111,9 +127,15 @@ testing::AssertionResult RunCurrentTestUnprivileged()
         return testing::AssertionFailure() << "cannot create " << logPath;
 
     const std::string id = std::to_string(UnprivilegedId);
-    std::vector<std::string> arguments{
-        setpriv.string(),    "--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
-        executable.string(), filter};
+    std::vector<std::string> arguments{setpriv.string(), "--reuid=" + id, "--regid=" + id,
+                                       "--clear-groups", "--"};
+    if (Emulated()) {
+        const fs::path emulator = root / fs::path(TestEmulator).filename();
+        CopyExecutable(TestEmulator, emulator);
+        arguments.push_back(emulator.string());
+    }
+    arguments.push_back(executable.string());
+    arguments.push_back(filter);
     std::vector<std::string> environment = ChildEnvironment(work);
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);

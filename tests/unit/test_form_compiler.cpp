@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -459,7 +460,11 @@ std::string Quoted(const fs::path& Path)
 
 int RunTool(const std::string& Arguments, const fs::path& Errors)
 {
-    std::string command = Quoted(GRAYLEVEL_FORMC_PATH) + " " + Arguments + " 2>" + Quoted(Errors);
+    // A cross build's tool runs through the emulator its tests run under; the shell would not
+    // start it otherwise.
+    const std::string_view emulator = GRAYLEVEL_FORMC_EMULATOR;
+    std::string command = emulator.empty() ? std::string() : Quoted(emulator) + " ";
+    command += Quoted(GRAYLEVEL_FORMC_PATH) + " " + Arguments + " 2>" + Quoted(Errors);
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 using namespace TestSupport;
@@ -111,6 +112,58 @@ TEST(FileStream, FullDeviceIsAWriteErrorAndTheFileIsClosed)
                                   "Stream write error");
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// Positions a 32-bit off_t or size_t cannot hold: past the largest signed and unsigned 32-bit
+// values. Each stream keeps them whole; a file grows there sparsely.
+constexpr std::int64_t PositionsPast32Bits[] = {(std::int64_t{1} << 31) + 7,
+                                                (std::int64_t{1} << 32) + 5};
+
+TEST(FileStream, PositionsPast32BitsAreKeptWhole)
+{
+    TempDirectory directory;
+    TFileStream stream("large.bin", fmCreate);
+    for (const std::int64_t position : PositionsPast32Bits) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(stream.Seek(position, TSeekOrigin::soBeginning), position);
+        const std::uint8_t byte = 0x5A;
+        stream.WriteBuffer(&byte, 1);
+        EXPECT_EQ(stream.Position(), position + 1);
+        EXPECT_EQ(stream.Size(), position + 1);
+        stream.SetPosition(position);
+        std::uint8_t back = 0;
+        stream.ReadBuffer(&back, 1);
+        EXPECT_EQ(back, byte);
+    }
+}
+
+TEST(MemoryStream, PositionsPast32BitsAreKeptAndWriteNothingThere)
+{
+    TMemoryStream stream(Bytes{1, 2, 3});
+    const std::array<std::uint8_t, 16> bytes{};
+    for (const std::int64_t position : PositionsPast32Bits) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(stream.Seek(position, TSeekOrigin::soBeginning), position);
+        EXPECT_EQ(stream.Position(), position);
+        EXPECT_EQ(stream.Remaining(), 0);
+        std::array<std::uint8_t, 4> read{};
+        EXPECT_EQ(stream.Read(read.data(), read.size()), 0u);
+    }
+    // A write's end must not wrap round and land it outside the bytes: where memory cannot reach,
+    // the write is refused. (At 64 bits only the last few positions are out of reach; at 32 bits
+    // 4 GiB is too.)
+    const auto limit = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        std::vector<std::uint8_t>().max_size(), std::numeric_limits<std::int64_t>::max()));
+    for (const std::int64_t position : {limit - 8, limit, std::numeric_limits<std::int64_t>::max(),
+                                        (std::int64_t{1} << 32) - 8}) {
+        if (position <= limit - 16)
+            continue; // memory a 64-bit process may really hold
+        SCOPED_TRACE(position);
+        stream.SetPosition(position);
+        ExpectRaises<EWriteError>([&] { stream.WriteBuffer(bytes.data(), bytes.size()); },
+                                  "Stream write error");
+        EXPECT_EQ(stream.Bytes(), (Bytes{1, 2, 3}));
+    }
 }
 
 TEST(Format, FillsPlaceholdersFromLeftToRight)

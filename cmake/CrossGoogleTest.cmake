@@ -7,3 +7,5 @@ if(NOT TARGET GTest::gtest)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
+# Its code is not ours to hold to our warnings (g++ 12 sees a false -Wrestrict in it at 32 bits).
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
