@@ -67,6 +67,7 @@ namespace Messages {
 inline constexpr std::string_view SOutOfMemory = "Out of memory";
 inline constexpr std::string_view SOutOfResources = "Out of system resources";
 inline constexpr std::string_view SInvalidBitmap = "Bitmap image is not valid";
+inline constexpr std::string_view SInvalidIcon = "Icon %s is not a valid 32 x 32, 16-colour icon";
 inline constexpr std::string_view SScanLine = "Scan line index out of range";
 inline constexpr std::string_view SFCreateError = "Cannot create file %s";
 inline constexpr std::string_view SReadError = "Stream read error";
