@@ -142,9 +142,3 @@ inline constexpr long long ExternalExceptionCode = 0xEEFFACE;
 // layer so that tests can make it fail (std::bad_alloc, as a real exhaustion would).
 using TZeroedBytes = std::unique_ptr<BYTE[]>;
 TZeroedBytes AllocMem(std::size_t Size);
-
-namespace Testing {
-// The next `count` AllocMem calls after `skip` successful ones throw std::bad_alloc. Defined only
-// in test binaries (they link AllocMemWithFailures.cpp); the program has no such switch.
-void FailAllocations(std::size_t Skip, std::size_t Count);
-} // namespace Testing
