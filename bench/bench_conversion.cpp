@@ -2,34 +2,20 @@
 #include "Streams.hpp"
 #include "Unit1.h"
 
+#include "support/Bytes.hpp"
+#include "support/FormFixture.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* ResultFile = "Image_Test01.bmp";
-
-std::vector<std::uint8_t> ReadAll(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + Path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Both benchmarks write the same file name in one fresh directory on the same file system, so
 // they differ only in what runs before and around the write.
@@ -41,11 +27,8 @@ TestSupport::TempDirectory& Directory()
 
 std::unique_ptr<TForm1> LoadedForm()
 {
-    auto form = std::make_unique<TForm1>(nullptr);
-    form->Image1 = new TImage(form.get());
-    form->Image_temp = new TImage(form.get());
-    form->Button1 = new TButton(form.get());
-    TMemoryStream source(ReadAll(GRAYLEVEL_SOURCE_PICTURE));
+    auto form = TestSupport::MakeForm();
+    TMemoryStream source(TestSupport::SourcePictureBytes());
     form->Image1->Picture()->Bitmap()->LoadFromStream(source);
     return form;
 }
@@ -64,7 +47,7 @@ void WriteFloor(benchmark::State& State)
     Directory();
     auto form = LoadedForm();
     form->Button1Click(form->Button1);
-    const std::vector<std::uint8_t> result = ReadAll(ResultFile);
+    const TestSupport::Bytes result = TestSupport::ReadFileBytes(ResultFile);
     for (auto _ : State) {
         const int file = ::open(ResultFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (file < 0) {

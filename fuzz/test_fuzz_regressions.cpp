@@ -1,24 +1,25 @@
 #include "ReaderEntries.hpp"
 
+#include "support/Bytes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <vector>
+
+// A failing row names its reader.
+void PrintTo(const ReaderEntry& Entry, std::ostream* Out)
+{
+    *Out << Entry.Target;
+}
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes FileBytes(const fs::path& Path)
-{
-    std::ifstream file(Path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
+using TestSupport::Bytes;
 
 // Sorted, so a failure names the same file first on every run.
 std::vector<fs::path> FilesIn(const fs::path& Folder)
@@ -47,7 +48,7 @@ TEST_P(SavedInputs, KeepTheRule)
     ASSERT_TRUE(fs::is_directory(root / "seeds" / target)) << "no seeds for " << target;
     for (const char* folder : {"regressions", "seeds"}) {
         for (const fs::path& file : FilesIn(root / folder / target)) {
-            const Bytes bytes = FileBytes(file);
+            const Bytes bytes = TestSupport::ReadFileBytes(file);
             const ReadOutcome outcome = entry.Read(bytes);
             EXPECT_EQ(RuleBroken(outcome), std::nullopt) << file;
             // A seed says by its name which way it is meant to go, so a reader that starts

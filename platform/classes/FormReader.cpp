@@ -1,12 +1,9 @@
 #include "FormReader.hpp"
 
 #include "FormStreamFormat.hpp"
+#include "LittleEndian.hpp"
 #include "Streams.hpp"
 #include "TypInfo.hpp"
-
-// The one upward include of the layer's foundation: the byte order lives with the BMP layout in
-// src/bitmap, and this header of it needs nothing but the standard library.
-#include "LittleEndian.hpp"
 
 #include <array>
 #include <cstring>

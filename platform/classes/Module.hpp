@@ -12,5 +12,5 @@ void* ModuleHandle() noexcept;
 // The full path of the executable file; empty when the system cannot tell.
 std::string ExecutableFileName();
 
-// Whether c separates directories in the system's file names.
+// Whether C separates directories in the system's file names.
 bool IsPathDelimiter(char C) noexcept;

@@ -23,7 +23,6 @@ public:
     virtual std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) = 0;
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
-    void SetPosition(std::int64_t Value) { Seek(Value, TSeekOrigin::soBeginning); }
     std::int64_t Size();
     // Bytes between the position and the end: what a length read from the stream may claim.
     std::int64_t Remaining()
@@ -48,8 +47,6 @@ public:
     std::size_t Read(void* Buffer, std::size_t Count) override;
     std::size_t Write(const void* Buffer, std::size_t Count) override;
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
-
-    const std::vector<std::uint8_t>& Bytes() const noexcept { return FBytes; }
 
 private:
     std::vector<std::uint8_t> FBytes;

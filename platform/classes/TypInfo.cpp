@@ -1,6 +1,6 @@
 #include "TypInfo.hpp"
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -15,11 +15,7 @@ const Entry* FindIn(const TClassInfo* Info, std::span<const Entry> TClassInfo::*
     return nullptr;
 }
 
-std::vector<const TClassInfo*>& Registry()
-{
-    static std::vector<const TClassInfo*> classes;
-    return classes;
-}
+std::span<const TClassInfo* const> installedClasses;
 
 } // namespace
 
@@ -44,20 +40,15 @@ const TPublishedMethod* TClassInfo::FindMethod(std::string_view Name) const
     return FindIn(this, &TClassInfo::Methods, Name);
 }
 
-void RegisterClass(const TClassInfo& Info)
+std::span<const TClassInfo* const>
+InstallClassRegistry(std::span<const TClassInfo* const> Classes) noexcept
 {
-    if (GetClass(Info.ClassName) == nullptr)
-        Registry().push_back(&Info);
-}
-
-void UnRegisterClass(const TClassInfo& Info)
-{
-    std::erase(Registry(), &Info);
+    return std::exchange(installedClasses, Classes);
 }
 
 const TClassInfo* GetClass(std::string_view ClassName)
 {
-    for (const TClassInfo* info : Registry())
+    for (const TClassInfo* info : installedClasses)
         if (info->ClassName == ClassName)
             return info;
     return nullptr;

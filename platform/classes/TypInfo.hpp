@@ -93,8 +93,11 @@ struct TClassInfo
 };
 
 // The class registry: classes the reader may create by name when no published field names them.
-void RegisterClass(const TClassInfo& Info);
-void UnRegisterClass(const TClassInfo& Info);
+// The program registers none. Installing a table returns the one it replaces, for the caller to
+// put back; the table must stay valid while it is installed.
+std::span<const TClassInfo* const>
+InstallClassRegistry(std::span<const TClassInfo* const> Classes) noexcept;
+// The first registered class of that name; null when none is.
 const TClassInfo* GetClass(std::string_view ClassName);
 
 // The published class of a layer type; each layer class that publishes defines its own.

@@ -132,13 +132,13 @@ void TWinControl::RemoveControl(TControl* Control) noexcept
 TNativeColor ColorToNative(TColor Color)
 {
     if ((Color & clSystemColor) != 0) {
-        const int index = Color & 0xFF;
+        const int index = SystemColorIndex(Color);
         if (TNativeDriver* driver = NativeDriver())
             return driver->SystemColor(index);
         // Without a window system only the colours stored forms name need an answer.
-        if (index == (clBtnFace & 0xFF))
+        if (index == SystemColorBtnFace)
             return {0xF0, 0xF0, 0xF0};
-        if (index == 5)
+        if (index == SystemColorWindow)
             return {0xFF, 0xFF, 0xFF};
         return {0, 0, 0};
     }

@@ -16,10 +16,6 @@ void AdoptControl(TComponent& Child, TComponent& Parent)
         control->SetParent(parent);
 }
 
-// What a form was designed for; a window-less layer reports the same, so nothing scales.
-constexpr int DesignPixelsPerInch = 96;
-constexpr int DesignZeroHeight = 13;
-
 } // namespace
 
 const TClassInfo& TForm::ClassInfo() const
@@ -36,6 +32,6 @@ void TForm::AfterConstruction()
     ReadComponentTree(stream, *this, info, AdoptControl);
     ScaleFormAtLoad(*this, Screen != nullptr ? Screen->PixelsPerInch() : DesignPixelsPerInch,
                     [](const TFont& Font) {
-                        return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignZeroHeight;
+                        return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignTextHeight;
                     });
 }

@@ -281,12 +281,12 @@ int TScreen::PixelsPerInch() const
 {
     if (TNativeDriver* driver = NativeDriver())
         return driver->PixelsPerInch();
-    return 96;
+    return DesignPixelsPerInch;
 }
 
 int TScreen::TextHeight(const TFont& Font, const String& Text) const
 {
     if (TNativeDriver* driver = NativeDriver())
         return driver->TextHeight(NativeFontOf(Font), Text);
-    return 13;
+    return DesignTextHeight;
 }

@@ -13,6 +13,11 @@
 struct TClassInfo;
 struct TIconImage;
 
+// The screen density and height of "0" that forms are designed at: a new form's own, and what a
+// screen without a window system reports, so that nothing scales there.
+inline constexpr int DesignPixelsPerInch = 96;
+inline constexpr int DesignTextHeight = 13;
+
 // A top-level window. Left, Top, Width and Height are its outer rectangle, frame and caption
 // included. The native window is created when the form is first shown.
 class TForm : public TWinControl, private TNativeFormEvents
@@ -46,7 +51,6 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // How Show puts the form on screen; the application sets its main form's from CmdShow.
-    TNativeShowState WindowState() const noexcept { return FWindowState; }
     void SetWindowState(TNativeShowState Value) noexcept { FWindowState = Value; }
 
     bool Visible() const noexcept { return FVisible; }
@@ -82,8 +86,8 @@ private:
     TColor FColor = clBtnFace;
     std::unique_ptr<TFont> FFont;
     bool FOldCreateOrder = false;
-    int FPixelsPerInch = 96;
-    int FTextHeight = 13;
+    int FPixelsPerInch = DesignPixelsPerInch;
+    int FTextHeight = DesignTextHeight;
     std::unique_ptr<TNativeForm> FNative;
     TNativeShowState FWindowState = TNativeShowState::Normal;
     bool FVisible = false;
@@ -127,7 +131,6 @@ public:
     // Shows the main form and dispatches events until the main form closes.
     void Run();
     void Terminate();
-    bool Terminated() const noexcept { return FTerminated; }
 
     TForm* MainForm() const noexcept { return FMainForm; }
     // The executable's file name without directory or extension, lower case after the first
@@ -165,7 +168,8 @@ extern TApplication* Application;
 // The show command the process was started with, in the platform's numbering; the process entry
 // sets it before the main routine runs. Run shows the main form maximised for
 // ShowCommandMaximized and minimises the application for ShowCommandMinimizedInactive, the two
-// that a shortcut's "Run" setting produces; any other shows it normally.
+// that a shortcut's "Run" setting produces; any other shows it normally. ShowCommandDefault is the
+// one a process started without a show command gets: its first form decides how it looks.
 inline constexpr int ShowCommandDefault = 10;
 inline constexpr int ShowCommandMaximized = 3;
 inline constexpr int ShowCommandMinimizedInactive = 7;

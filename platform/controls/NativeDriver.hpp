@@ -184,7 +184,7 @@ public:
 
     virtual int PixelsPerInch() = 0;
     virtual int TextHeight(const TNativeFont& Font, const std::string& Text) = 0;
-    // A system colour by its index (clBtnFace is 15).
+    // A system colour by its index (SystemColors.hpp).
     virtual TNativeColor SystemColor(int Index) = 0;
 };
 

@@ -3,11 +3,11 @@
 #include "Forms.hpp"
 #include "Module.hpp"
 
-std::string CommandLineAfterProgramName(int argc, const char* const* argv)
+std::string CommandLineAfterProgramName(int Argc, const char* const* Argv)
 {
     std::string line;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+    for (int i = 1; i < Argc; ++i) {
+        const std::string argument = Argv[i];
         if (i > 1)
             line += ' ';
         if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {

@@ -28,10 +28,10 @@ bool IdentToColor(std::string_view Ident, TColor& Color)
         {"clRed", 0x0000FF},
         {"clGreen", 0x008000},
         {"clBlue", 0xFF0000},
-        {"clWindow", clSystemColor | 5},
+        {"clWindow", clWindow},
         {"clWindowText", clWindowText},
         {"clBtnFace", clBtnFace},
-        {"clBtnText", clSystemColor | 18},
+        {"clBtnText", clBtnText},
     }};
     return Lookup(colors, Ident, Color);
 }

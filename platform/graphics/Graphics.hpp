@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes.hpp"
+#include "SystemColors.hpp"
 #include "Windows.hpp"
 
 #include <cstdint>
@@ -115,8 +116,15 @@ private:
 // Colours: 0x00BBGGRR for an RGB value, or a system colour index with the high bit set.
 using TColor = std::int32_t;
 inline constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
-inline constexpr TColor clWindowText = clSystemColor | 8;
-inline constexpr TColor clBtnFace = clSystemColor | 15;
+inline constexpr TColor clWindow = clSystemColor | SystemColorWindow;
+inline constexpr TColor clWindowText = clSystemColor | SystemColorWindowText;
+inline constexpr TColor clBtnFace = clSystemColor | SystemColorBtnFace;
+inline constexpr TColor clBtnText = clSystemColor | SystemColorBtnText;
+// The window system's index of a system colour (SystemColors.hpp).
+constexpr int SystemColorIndex(TColor Color) noexcept
+{
+    return Color & 0xFF;
+}
 // The colour named by a stored identifier ("clBtnFace"); false when the name is unknown.
 bool IdentToColor(std::string_view Ident, TColor& Color);
 

@@ -15,10 +15,6 @@ struct TIconImage
     std::vector<BYTE> Rgba;
 };
 
-namespace Messages {
-inline constexpr std::string_view SInvalidIcon = "Icon %s is not a valid 32 x 32, 16-colour icon";
-} // namespace Messages
-
 // The 32 x 32, 16-colour image of the icon group Name among the installed resources.
 // "Resource <Name> not found" (EResNotFound) when the group is missing; SInvalidIcon
 // (EInvalidGraphic) when the group or its image is damaged, missing or of another kind.

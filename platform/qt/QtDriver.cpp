@@ -5,6 +5,7 @@
 #include "QtFonts.hpp"
 #include "QtMessages.hpp"
 #include "QtWindows.hpp"
+#include "SystemColors.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -88,16 +89,16 @@ public:
         const QPalette palette = QGuiApplication::palette();
         QPalette::ColorRole role = QPalette::WindowText;
         switch (Index) {
-        case 5: // clWindow
+        case SystemColorWindow:
             role = QPalette::Base;
             break;
-        case 8: // clWindowText
+        case SystemColorWindowText:
             role = QPalette::Text;
             break;
-        case 15: // clBtnFace
+        case SystemColorBtnFace:
             role = QPalette::Button;
             break;
-        case 18: // clBtnText
+        case SystemColorBtnText:
             role = QPalette::ButtonText;
             break;
         default:

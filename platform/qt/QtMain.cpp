@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    std::string commandLine = CommandLineAfterProgramName(argc, argv);
-    TQtSession windowSystem(argc, argv);
+    std::string commandLine = CommandLineAfterProgramName(Argc, Argv);
+    TQtSession windowSystem(Argc, Argv);
     InstallResources(ProgramResources());
     return RunWinMain(WinMain, std::move(commandLine));
 }

@@ -67,6 +67,7 @@ namespace Messages {
 inline constexpr std::string_view SOutOfMemory = "Out of memory";
 inline constexpr std::string_view SOutOfResources = "Out of system resources";
 inline constexpr std::string_view SInvalidBitmap = "Bitmap image is not valid";
+inline constexpr std::string_view SInvalidIcon = "Icon %s is not a valid 32 x 32, 16-colour icon";
 inline constexpr std::string_view SScanLine = "Scan line index out of range";
 inline constexpr std::string_view SFCreateError = "Cannot create file %s";
 inline constexpr std::string_view SReadError = "Stream read error";
@@ -141,9 +142,3 @@ inline constexpr long long ExternalExceptionCode = 0xEEFFACE;
 // layer so that tests can make it fail (std::bad_alloc, as a real exhaustion would).
 using TZeroedBytes = std::unique_ptr<BYTE[]>;
 TZeroedBytes AllocMem(std::size_t Size);
-
-namespace Testing {
-// The next `count` AllocMem calls after `skip` successful ones throw std::bad_alloc. Defined only
-// in test binaries (they link AllocMemWithFailures.cpp); the program has no such switch.
-void FailAllocations(std::size_t Skip, std::size_t Count);
-} // namespace Testing

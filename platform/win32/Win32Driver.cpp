@@ -14,8 +14,6 @@
 namespace {
 
 constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
-// Wakes the loop for a call queued by Post.
-constexpr UINT WM_RUN_POSTED = WM_APP + 1;
 
 // Every enabled, visible top-level window of this thread is disabled until the scope ends, so
 // that a modal box is modal for the whole application, not only for its owner.

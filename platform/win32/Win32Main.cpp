@@ -37,9 +37,9 @@ int ReportWindowSystemFailure() noexcept
 
 // The C runtime calls main() when the program defines one, also in the GUI subsystem; WinMain
 // stays the application's own routine, called once the layer is ready.
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    std::string commandLine = CommandLineAfterProgramName(argc, argv);
+    std::string commandLine = CommandLineAfterProgramName(Argc, Argv);
     std::optional<TWin32Session> windowSystem;
     try {
         windowSystem.emplace();

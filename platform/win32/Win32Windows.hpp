@@ -6,7 +6,10 @@
 
 #include <memory>
 
-// Messages the application window understands from the forms it owns.
+// The application window's private messages, numbered here together so that none is reused.
+// WM_RUN_POSTED: wakes the loop for a call queued by the driver's Post.
+inline constexpr UINT WM_RUN_POSTED = WM_APP + 1;
+// The rest it understands from the forms it owns.
 // WM_MINIMIZE_APPLICATION: wParam is the show command that minimises the application window
 // (SW_MINIMIZE, or SW_SHOWMINNOACTIVE to leave the activation alone); lParam is the form to hide
 // and to show again when the application is restored.

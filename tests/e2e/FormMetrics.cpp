@@ -17,20 +17,20 @@
 #include <exception>
 #include <string>
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    if (argc != 4) {
+    if (Argc != 4) {
         std::fprintf(stderr, "usage: %s FACE HEIGHT STORED_PIXELS_PER_INCH\n",
-                     argc > 0 ? argv[0] : "graylevel_form_metrics");
+                     Argc > 0 ? Argv[0] : "graylevel_form_metrics");
         return 2;
     }
     try {
-        const TQtSession windowSystem(1, argv);
+        const TQtSession windowSystem(1, Argv);
         const TScreen screen(nullptr);
         TFont font;
-        font.Name = argv[1];
+        font.Name = Argv[1];
         const int pixelsPerInch = screen.PixelsPerInch();
-        font.Height = ScaleFontHeight(std::stoi(argv[2]), pixelsPerInch, std::stoi(argv[3]));
+        font.Height = ScaleFontHeight(std::stoi(Argv[2]), pixelsPerInch, std::stoi(Argv[3]));
         std::printf("%d %d\n", pixelsPerInch, screen.TextHeight(font, "0"));
         return 0;
     } catch (const std::exception& error) {

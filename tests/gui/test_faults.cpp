@@ -3,6 +3,8 @@
 // what the user sees (the error box's text, the form's pixels) and what is left on disk.
 
 #include "support/AllocationProbe.hpp"
+#include "support/BmpBytes.hpp"
+#include "support/Bytes.hpp"
 #include "support/Process.hpp"
 
 #include "BitmapImage.hpp"
@@ -27,7 +29,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -39,31 +40,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TestSupport::Bytes;
+using TestSupport::FindText;
+using TestSupport::ReadFileBytes;
 
 constexpr const char* ResultName = "Image_Test01.bmp";
 const QRect ImageTempRect(8, 8, 100, 100);
 
-// The photograph the stored form carries, from the source tree: the expectations below are
-// worked out from it, not from what the program loaded.
-const fs::path SourcePicture = fs::path(__FILE__).parent_path().parent_path().parent_path() /
-                               "resources" / "flower-100x100.bmp";
-
-Bytes ReadBytes(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + Path.string());
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Stored rows of the photograph, bottom row first, 300 bytes each (blue, green, red).
+// Stored rows of the photograph the stored form carries, from the source tree, bottom row first,
+// 300 bytes each (blue, green, red): the expectations below are worked out from it, not from what
+// the program loaded.
 Bytes SourceRows()
 {
-    const Bytes file = ReadBytes(SourcePicture);
+    const Bytes file = TestSupport::SourcePictureBytes();
     if (file.size() != 54 + 30000 || file[0] != 'B' || file[1] != 'M' || file[10] != 54 ||
         file[18] != 100 || file[22] != 100 || file[28] != 24)
-        throw std::runtime_error(SourcePicture.string() + " is not the 100 x 100 24-bit picture");
+        throw std::runtime_error("the source photograph is not the 100 x 100 24-bit picture");
     return Bytes(file.begin() + 54, file.end());
 }
 
@@ -143,7 +135,7 @@ FileState StateOf(const fs::path& Path)
     if (state.Type == fs::file_type::symlink)
         state.LinkTarget = fs::read_symlink(Path);
     if (state.Type == fs::file_type::regular) {
-        state.Content = ReadBytes(Path);
+        state.Content = ReadFileBytes(Path);
         state.Modified = fs::last_write_time(Path);
         state.Permissions = status.permissions();
     }
@@ -207,11 +199,11 @@ const ClickFault ClickFaults[] = {
      false},
     {"SampleBufferNotAllocated",
      [](const fs::path& Folder) {
-         Testing::FailAllocations(0, 1);
+         TestSupport::FailAllocations(0, 1);
          return Folder / ResultName;
      },
-     [](const fs::path&) { Testing::FailAllocations(0, 0); }, "External exception EEFFACE.", false,
-     false},
+     [](const fs::path&) { TestSupport::FailAllocations(0, 0); }, "External exception EEFFACE.",
+     false, false},
     // The layer's memory, unlike the handler's own buffer, fails as the platform's does. No
     // request of the click comes before the target bitmap's 10,000 pixels that is this large.
     {"TargetBitmapNotAllocated",
@@ -234,7 +226,7 @@ protected:
     void SetUp() override { InstallResources(ProgramResources()); }
     void TearDown() override
     {
-        Testing::FailAllocations(0, 0);
+        TestSupport::FailAllocations(0, 0);
         TestSupport::FailNextAllocationOfAtLeast(0);
         Form1 = nullptr; // gone with the application at the exit work
     }
@@ -296,7 +288,7 @@ TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
         FBoxes.WhileOpen = nullptr;
         Click(window, center);
         EXPECT_EQ(FBoxes.Boxes.size(), 1u) << "the click after the cause was gone failed";
-        EXPECT_EQ(ReadBytes(FFolder.Path() / ResultName), expected);
+        EXPECT_EQ(ReadFileBytes(FFolder.Path() / ResultName), expected);
         EXPECT_EQ(Mismatch(Painted(window, ImageTempRect), gray), "") << "Image_temp";
     });
     EXPECT_EQ(RunWinMain(WinMain, ""), 0);
@@ -308,15 +300,6 @@ INSTANTIATE_TEST_SUITE_P(DuringAClick, ClickFaultTest, ::testing::ValuesIn(Click
                          });
 
 namespace {
-
-std::size_t Find(const Bytes& Data, std::string_view Text, std::size_t From = 0)
-{
-    const auto at = std::search(Data.begin() + static_cast<std::ptrdiff_t>(From), Data.end(),
-                                Text.begin(), Text.end());
-    if (at == Data.end())
-        throw std::runtime_error("not in the resource: " + std::string(Text));
-    return static_cast<std::size_t>(at - Data.begin());
-}
 
 void Overwrite(Bytes& Data, std::size_t At, std::string_view Text)
 {
@@ -340,7 +323,7 @@ void AddToUInt32(Bytes& Data, std::size_t At, std::int64_t Change)
 Bytes PicturePixelsCut(Bytes Form)
 {
     constexpr std::size_t Cut = 3000;
-    const std::size_t className = Find(Form, "\x07TBitmap");
+    const std::size_t className = FindText(Form, "\x07TBitmap");
     const std::size_t binaryLength = className - 4;
     const std::size_t bitmapSize = className + 8;
     if (Form[binaryLength - 1] != 10 || bitmapSize + 4 > Form.size())
@@ -387,14 +370,14 @@ const StartFault StartFaults[] = {
      "Invalid stream format.", true},
     {"PictureWithoutItsBMSignature", RT_RCDATA, "TFORM1",
      [](Bytes Form) {
-         Overwrite(Form, Find(Form, "BM", Find(Form, "TBitmap")), "MB");
+         Overwrite(Form, FindText(Form, "BM", FindText(Form, "TBitmap")), "MB");
          return Form;
      },
      "Bitmap image is not valid.", true},
     {"PicturePixelsCut", RT_RCDATA, "TFORM1", PicturePixelsCut, "Stream read error.", true},
     {"PictureClassNameInAnotherCase", RT_RCDATA, "TFORM1",
      [](Bytes Form) {
-         Overwrite(Form, Find(Form, "TBitmap"), "Tbitmap");
+         Overwrite(Form, FindText(Form, "TBitmap"), "Tbitmap");
          return Form;
      },
      "Class Tbitmap not found.", true},

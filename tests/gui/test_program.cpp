@@ -24,7 +24,7 @@ protected:
     void SetUp() override { InstallResources(ProgramResources()); }
     void TearDown() override
     {
-        Testing::FailAllocations(0, 0);
+        TestSupport::FailAllocations(0, 0);
         InstallResources(ProgramResources());
         Form1 = nullptr; // gone with the application at the exit work
     }
@@ -164,7 +164,7 @@ TEST_F(ProgramTest, AFailingClickShowsTheBoxAndTheLoopGoesOn)
             Click(screen.Window, button);
             EXPECT_EQ(*clicks, 1) << "the form took a click while the box was open";
         };
-        Testing::FailAllocations(0, 1); // the sample buffer: std::bad_alloc
+        TestSupport::FailAllocations(0, 1); // the sample buffer: std::bad_alloc
         Click(screen.Window, button);
         ASSERT_EQ(FBoxes.Boxes.size(), 1u);
         EXPECT_EQ(FBoxes.Boxes[0].Text, QStringLiteral("External exception EEFFACE."));

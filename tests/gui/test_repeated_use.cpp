@@ -6,6 +6,7 @@
 #include "Startup.hpp"
 #include "Unit1.h"
 #include "Windows.hpp"
+#include "support/Bytes.hpp"
 #include "support/GuiTestSupport.hpp"
 #include "support/TempDirectory.hpp"
 
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -36,12 +36,11 @@ constexpr bool MeasuresResidentMemory = true;
 constexpr int SettlingClicks = 100;
 constexpr long ResidentGrowthLimit = 1024 * 1024;
 
-using Bytes = std::vector<std::uint8_t>;
+using TestSupport::Bytes;
 
 Bytes ReadResult()
 {
-    std::ifstream in("Image_Test01.bmp", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return TestSupport::ReadFileBytes("Image_Test01.bmp");
 }
 
 long ResidentBytes()

@@ -1,9 +1,7 @@
 #include "BmpBytes.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace TestSupport {
 
@@ -111,23 +109,6 @@ Bytes PicturePayload(const Bytes& File, std::string_view ClassName)
     std::copy(File.begin(), File.end(),
               payload.begin() + 5 + static_cast<std::ptrdiff_t>(ClassName.size()));
     return payload;
-}
-
-Bytes ReadFileBytes(const std::filesystem::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + Path.string());
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::filesystem::path& Path, const Bytes& Data)
-{
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(Data.data()),
-              static_cast<std::streamsize>(Data.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + Path.string());
 }
 
 Bytes SourcePictureBytes()

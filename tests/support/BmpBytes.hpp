@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Bytes.hpp"
+
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -10,8 +11,6 @@
 // BMP files built byte by byte on the test side, independent of the production writer, so a
 // fault in the writer cannot hide behind the same fault in the fixture.
 namespace TestSupport {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Offsets of the header fields the tests read or damage.
 namespace BmpOffset {
@@ -67,8 +66,6 @@ Bytes AsymmetricSource(int Width = 100, int Height = 100);
 // The stored picture payload: the class name as a short string, a 32-bit size, the file.
 Bytes PicturePayload(const Bytes& File, std::string_view ClassName = "TBitmap");
 
-Bytes ReadFileBytes(const std::filesystem::path& Path);
-void WriteFileBytes(const std::filesystem::path& Path, const Bytes& Data);
 // The photograph the program ships with.
 Bytes SourcePictureBytes();
 

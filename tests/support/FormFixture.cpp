@@ -25,7 +25,7 @@ Bytes SavedBytes(const TGraphic& Graphic)
 {
     TMemoryStream stream;
     Graphic.SaveToStream(stream);
-    return stream.Bytes();
+    return StreamBytes(stream);
 }
 
 } // namespace TestSupport

@@ -17,14 +17,24 @@ ScopedResources::~ScopedResources()
     InstallResources(FPrevious);
 }
 
+ScopedClassRegistry::ScopedClassRegistry(std::span<const TClassInfo* const> Classes)
+    : FPrevious(InstallClassRegistry(Classes))
+{
+}
+
+ScopedClassRegistry::~ScopedClassRegistry()
+{
+    InstallClassRegistry(FPrevious);
+}
+
 ScopedAllocationFailures::ScopedAllocationFailures(std::size_t Skip, std::size_t Count)
 {
-    Testing::FailAllocations(Skip, Count);
+    FailAllocations(Skip, Count);
 }
 
 ScopedAllocationFailures::~ScopedAllocationFailures()
 {
-    Testing::FailAllocations(0, 0);
+    FailAllocations(0, 0);
 }
 
 ScopedFirstPaintHook::ScopedFirstPaintHook(std::function<void()> Hook)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AllocMemWithFailures.hpp"
 #include "Resources.hpp"
+#include "TypInfo.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -24,7 +26,20 @@ private:
     std::span<const TResourceEntry> FPrevious;
 };
 
-// The next Count allocations of the layer after Skip successful ones fail; afterwards none does.
+// The class registry the form reader consults. The table must outlive the guard.
+class ScopedClassRegistry
+{
+public:
+    explicit ScopedClassRegistry(std::span<const TClassInfo* const> Classes);
+    ScopedClassRegistry(const ScopedClassRegistry&) = delete;
+    ScopedClassRegistry& operator=(const ScopedClassRegistry&) = delete;
+    ~ScopedClassRegistry();
+
+private:
+    std::span<const TClassInfo* const> FPrevious;
+};
+
+// FailAllocations for the guard's lifetime; afterwards no allocation fails.
 class ScopedAllocationFailures
 {
 public:

@@ -3,6 +3,7 @@
 #include "TextFormCompiler.hpp"
 #include "XpmIcon.hpp"
 
+#include "support/Bytes.hpp"
 #include "support/ProcessState.hpp"
 #include "support/TempDirectory.hpp"
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,23 +23,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using TestSupport::Bytes;
+using TestSupport::ReadFileBytes;
 
 const fs::path SourceDir = GRAYLEVEL_SOURCE_DIR;
 const fs::path ResourcesDir = SourceDir / "resources";
 const fs::path Unit1 = SourceDir / "src" / "Unit1.dfm";
 const fs::path MainIcon = ResourcesDir / "mainicon.xpm";
 
-Bytes ReadBytes(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    EXPECT_TRUE(in) << Path;
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string ReadText(const fs::path& Path)
 {
-    Bytes bytes = ReadBytes(Path);
+    Bytes bytes = ReadFileBytes(Path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -153,7 +147,7 @@ TEST(FormCompiler, Unit1CompilesToTheExpectedStream)
         {0x0A},
         Le32(30066),
     });
-    const Bytes flower = ReadBytes(ResourcesDir / "flower-100x100.bmp");
+    const Bytes flower = ReadFileBytes(ResourcesDir / "flower-100x100.bmp");
     ASSERT_EQ(flower.size(), 30054u);
     const Bytes picture = Cat({{7}, Raw("TBitmap"), Le32(30054), flower});
     const Bytes tail = Cat({
@@ -480,7 +474,7 @@ TEST(FormCompilerTool, WritesTheBinaryStreamOrReportsTheFault)
                       errors),
               0)
         << ReadText(errors);
-    EXPECT_EQ(ReadBytes(binary),
+    EXPECT_EQ(ReadFileBytes(binary),
               Formc::CompileTextForm(ReadText(Unit1), "Unit1.dfm", ResourcesDir).Stream);
 
     const fs::path bad = scratch.Path() / "bad.dfm";
@@ -506,8 +500,8 @@ TEST(FormCompilerTool, WritesThePicturePayloadOrReportsTheFault)
     ASSERT_EQ(
         RunTool("--picture " + Quoted(flowerFile) + " --binary-out " + Quoted(payload), errors), 0)
         << ReadText(errors);
-    const Bytes flower = ReadBytes(flowerFile);
-    EXPECT_EQ(ReadBytes(payload), Cat({{7}, Raw("TBitmap"), Le32(30054), flower}));
+    const Bytes flower = ReadFileBytes(flowerFile);
+    EXPECT_EQ(ReadFileBytes(payload), Cat({{7}, Raw("TBitmap"), Le32(30054), flower}));
 
     const fs::path untouched = scratch.Path() / "bad.payload";
     EXPECT_EQ(RunTool("--picture " + Quoted(Unit1) + " --binary-out " + Quoted(untouched), errors),

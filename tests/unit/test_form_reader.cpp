@@ -13,19 +13,21 @@
 #include "FormcError.hpp"
 #include "TextFormCompiler.hpp"
 
+#include "support/BmpBytes.hpp"
+#include "support/Bytes.hpp"
 #include "support/ProcessState.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TestSupport::Bytes;
+using TestSupport::FindText;
 
 Bytes StoredFormStream()
 {
@@ -34,12 +36,6 @@ Bytes StoredFormStream()
     if (!data)
         throw std::runtime_error("the program has no TFORM1 resource");
     return Bytes(data->begin(), data->end());
-}
-
-Bytes SourcePictureFile()
-{
-    std::ifstream file(GRAYLEVEL_SOURCE_PICTURE, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
 // Builds TForm1 from the given bytes as its stored description, the way the application's
@@ -64,19 +60,10 @@ private:
     TestSupport::ScopedResources FInstalled;
 };
 
-std::size_t Find(const Bytes& Stored, std::string_view Text, std::size_t From = 0)
-{
-    const auto at = std::search(Stored.begin() + static_cast<std::ptrdiff_t>(From), Stored.end(),
-                                Text.begin(), Text.end());
-    if (at == Stored.end())
-        throw std::runtime_error("not in the stream: " + std::string(Text));
-    return static_cast<std::size_t>(at - Stored.begin());
-}
-
 Bytes Replaced(Bytes Stored, std::string_view Text, std::string_view Replacement)
 {
     std::copy(Replacement.begin(), Replacement.end(),
-              Stored.begin() + static_cast<std::ptrdiff_t>(Find(Stored, Text)));
+              Stored.begin() + static_cast<std::ptrdiff_t>(FindText(Stored, Text)));
     return Stored;
 }
 
@@ -173,7 +160,7 @@ TEST(FormReader, TheStoredFormHasEveryValueOfItsDescription)
     ASSERT_EQ(picture->Width(), 100);
     ASSERT_EQ(picture->Height(), 100);
     EXPECT_EQ(picture->PixelFormat(), pf24bit);
-    const Bytes file = SourcePictureFile();
+    const Bytes file = TestSupport::SourcePictureBytes();
     ASSERT_EQ(file.size(), 30054u);
     for (int row = 0; row < 100; ++row) {
         const std::size_t stored = 54 + static_cast<std::size_t>(99 - row) * 300;
@@ -224,7 +211,8 @@ TEST(FormReader, LoadedNotificationsFollowReadingOrder)
         "TRecorder", nullptr, {}, [](TComponent* Owner) -> TComponent* {
             return new TRecorder(Owner);
         }};
-    RegisterClass(recorderClass);
+    static const TClassInfo* const registered[] = {&recorderClass};
+    const TestSupport::ScopedClassRegistry registry(registered);
 
     StreamBuilder builder;
     builder.Object("TRecorder", "Root").End();
@@ -237,7 +225,6 @@ TEST(FormReader, LoadedNotificationsFollowReadingOrder)
     root.SetName("Root");
     order.clear();
     ReadComponentTree(stream, root, recorderClass, [](TComponent&, TComponent&) {});
-    UnRegisterClass(recorderClass);
 
     EXPECT_EQ(order, (std::vector<std::string>{"Root", "A", "B", "C"}));
     EXPECT_EQ(root.ComponentCount(), 3) << "nested objects are owned by the root too";
@@ -250,6 +237,11 @@ struct DamagedStream
     const char* ExceptionClass;
     const char* Message;
 };
+
+void PrintTo(const DamagedStream& Row, std::ostream* Out)
+{
+    *Out << Row.Case;
+}
 
 class FormReaderRejects : public testing::TestWithParam<DamagedStream>
 {
@@ -358,7 +350,7 @@ Bytes HugeBinaryLength(const Bytes&)
 Bytes WithFirstValueType(const Bytes& Stored, std::uint8_t Type)
 {
     Bytes bytes = Stored;
-    bytes[Find(bytes, "Left") + 4] = Type;
+    bytes[FindText(bytes, "Left") + 4] = Type;
     return bytes;
 }
 
@@ -374,16 +366,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "Stream read error"},
         DamagedStream{
             "TruncatedInsideAName",
-            [](const Bytes& Stored) { return Truncated(Stored, Find(Stored, "Form1") + 2); },
+            [](const Bytes& Stored) { return Truncated(Stored, FindText(Stored, "Form1") + 2); },
             "EReadError", "Stream read error"},
         DamagedStream{
             "TruncatedInsideAValue",
-            [](const Bytes& Stored) { return Truncated(Stored, Find(Stored, "MS Sans") + 3); },
+            [](const Bytes& Stored) { return Truncated(Stored, FindText(Stored, "MS Sans") + 3); },
             "EReadError", "Stream read error"},
-        DamagedStream{
-            "TruncatedInsideTheBinaryPayload",
-            [](const Bytes& Stored) { return Truncated(Stored, Find(Stored, "TBitmap") + 5000); },
-            "EReadError", "Stream read error"},
+        DamagedStream{"TruncatedInsideTheBinaryPayload",
+                      [](const Bytes& Stored) {
+                          return Truncated(Stored, FindText(Stored, "TBitmap") + 5000);
+                      },
+                      "EReadError", "Stream read error"},
         DamagedStream{"TruncatedBeforeTheLastEndMarker",
                       [](const Bytes& Stored) { return Truncated(Stored, Stored.size() - 1); },
                       "EReadError", "Stream read error"},

@@ -28,7 +28,7 @@ TEST(MemoryStream, MovesBytesAndStopsAtItsEnd)
     EXPECT_EQ(stream.Size(), 5);
     EXPECT_EQ(stream.Position(), 5);
 
-    stream.SetPosition(3);
+    stream.Seek(3, TSeekOrigin::soBeginning);
     EXPECT_EQ(stream.Remaining(), 2);
     std::array<std::uint8_t, 4> read{};
     EXPECT_EQ(stream.Read(read.data(), read.size()), 2u) << "a short read reports what it moved";
@@ -36,9 +36,9 @@ TEST(MemoryStream, MovesBytesAndStopsAtItsEnd)
     EXPECT_EQ(read[1], 5);
 
     // Overwriting in the middle keeps the size; writing past the end grows it.
-    stream.SetPosition(4);
+    stream.Seek(4, TSeekOrigin::soBeginning);
     stream.WriteBuffer(written.data(), 3);
-    EXPECT_EQ(stream.Bytes(), (Bytes{1, 2, 3, 4, 1, 2, 3}));
+    EXPECT_EQ(StreamBytes(stream), (Bytes{1, 2, 3, 4, 1, 2, 3}));
 
     EXPECT_EQ(stream.Seek(-100, TSeekOrigin::soCurrent), 0) << "a seek before the start clamps";
     EXPECT_EQ(stream.Seek(-2, TSeekOrigin::soEnd), 5);
@@ -51,7 +51,7 @@ TEST(MemoryStream, ReadBufferPastTheEndIsAReadError)
     ExpectRaises<EReadError>([&] { stream.ReadBuffer(buffer.data(), buffer.size()); },
                              "Stream read error");
     // A read of nothing succeeds even at the end.
-    stream.SetPosition(3);
+    stream.Seek(3, TSeekOrigin::soBeginning);
     EXPECT_NO_THROW(stream.ReadBuffer(buffer.data(), 0));
 }
 
@@ -64,7 +64,7 @@ TEST(FileStream, CreateTruncatesALongerFileAndReadsBackWhatItWrote)
         EXPECT_EQ(stream.Size(), 0);
         const std::array<std::uint8_t, 3> bytes{7, 8, 9};
         stream.WriteBuffer(bytes.data(), bytes.size());
-        stream.SetPosition(0);
+        stream.Seek(0, TSeekOrigin::soBeginning);
         std::array<std::uint8_t, 3> back{};
         stream.ReadBuffer(back.data(), back.size());
         EXPECT_EQ(back, bytes);

@@ -18,8 +18,8 @@ struct CompiledForm
 
 // Compiles a form's text description ("object Form1: TForm1 ... end") into the binary form stream.
 // Inside a binary value's braces, `@bitmap 'name.bmp'` stands for the picture payload of that file,
-// looked up in resourcesDir, so that the picture has one source of truth in the repository.
-// Throws FormcError "<fileName>:<line>: expected <what>" at the first fault.
+// looked up in ResourcesDir, so that the picture has one source of truth in the repository.
+// Throws FormcError "<FileName>:<line>: expected <what>" at the first fault.
 CompiledForm CompileTextForm(std::string_view Text, std::string_view FileName,
                              const std::filesystem::path& ResourcesDir);
 

@@ -1,3 +1,5 @@
+#include "AllocMemWithFailures.hpp"
+
 #include "SysUtils.hpp"
 
 #include <new>
@@ -22,7 +24,7 @@ TZeroedBytes AllocMem(std::size_t Size)
     return TZeroedBytes(new BYTE[Size]());
 }
 
-void Testing::FailAllocations(std::size_t Skip, std::size_t Count)
+void TestSupport::FailAllocations(std::size_t Skip, std::size_t Count)
 {
     allocationsBeforeFailure = Skip;
     allocationsToFail = Count;
