@@ -130,7 +130,7 @@ TEST(FileStream, PositionsPast32BitsAreKeptWhole)
         stream.WriteBuffer(&byte, 1);
         EXPECT_EQ(stream.Position(), position + 1);
         EXPECT_EQ(stream.Size(), position + 1);
-        stream.SetPosition(position);
+        stream.Seek(position, TSeekOrigin::soBeginning);
         std::uint8_t back = 0;
         stream.ReadBuffer(&back, 1);
         EXPECT_EQ(back, byte);
@@ -159,10 +159,10 @@ TEST(MemoryStream, PositionsPast32BitsAreKeptAndWriteNothingThere)
         if (position <= limit - 16)
             continue; // memory a 64-bit process may really hold
         SCOPED_TRACE(position);
-        stream.SetPosition(position);
+        stream.Seek(position, TSeekOrigin::soBeginning);
         ExpectRaises<EWriteError>([&] { stream.WriteBuffer(bytes.data(), bytes.size()); },
                                   "Stream write error");
-        EXPECT_EQ(stream.Bytes(), (Bytes{1, 2, 3}));
+        EXPECT_EQ(StreamBytes(stream), (Bytes{1, 2, 3}));
     }
 }
 
