@@ -58,7 +58,11 @@ def stored_form_font():
 
 
 def wine_tool(name):
-    """wine64 and wineserver: on PATH, or where Debian's wine64 package keeps them."""
+    """wine64 and wineserver: on PATH, or where Debian's wine64 package keeps them.
+    GRAYLEVEL_WINE names another loader in wine64's place (scripts/test-32bit.sh: the 32-bit
+    one)."""
+    if name == "wine64" and os.environ.get("GRAYLEVEL_WINE"):
+        return os.environ["GRAYLEVEL_WINE"]
     found = shutil.which(name) or shutil.which(name, path="/usr/lib/wine")
     if found is None:
         raise unittest.SkipTest(f"{name} is not installed (scripts/setup.sh installs wine64)")
