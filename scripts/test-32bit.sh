@@ -28,10 +28,11 @@ e2e_case=ProgramTest.test_with_no_arguments_shows_the_form_converts_on_space_and
 
 case $qemu_release in
   # bookworm-backports' qemu-user holds the static emulators since qemu 10.
-  10) qemu_package=qemu-user/bookworm-backports qemu=$cache/qemu-10/usr/bin/qemu-i386 ;;
-  7.2) qemu_package=qemu-user-static/bookworm qemu=$cache/qemu-7.2/usr/bin/qemu-i386-static ;;
+  10) qemu_package=qemu-user/bookworm-backports qemu_file=usr/bin/qemu-i386 ;;
+  7.2) qemu_package=qemu-user-static/bookworm qemu_file=usr/bin/qemu-i386-static ;;
   *) echo "GRAYLEVEL_QEMU is 10 or 7.2, not $qemu_release" >&2; exit 2 ;;
 esac
+qemu=$cache/qemu-$qemu_release/$qemu_file
 
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=GRAYLEVEL_QEMU bash "$0" "$@"
@@ -108,7 +109,9 @@ fetch_qemu() {
   APT_CONFIG=$apt/apt.conf apt-get -q update
   folder=$(mktemp -d "$cache/download.XXXXXX")
   (cd "$folder" && APT_CONFIG=$apt/apt.conf apt-get -q download "$qemu_package")
-  dpkg -x "$folder"/*.deb "$cache/qemu-$qemu_release"
+  # Of every emulator in the package, the one for i386.
+  mkdir -p "$cache/qemu-$qemu_release"
+  dpkg-deb --fsys-tarfile "$folder"/*.deb | tar -x -C "$cache/qemu-$qemu_release" "./$qemu_file"
   rm -rf "$folder"
 }
 
@@ -136,7 +139,10 @@ if [ "${1:-}" = --in-namespace ]; then
   # binfmt_misc of this namespace alone: qemu runs every i386 program started here. Flag F opens
   # the emulator now, so that it runs in any mount namespace and whatever the program's root.
   mkdir -p "$cache/binfmt_misc"
-  mount -t binfmt_misc binfmt_misc "$cache/binfmt_misc"
+  if ! mount -t binfmt_misc binfmt_misc "$cache/binfmt_misc"; then
+    echo "this kernel gives a user namespace no binfmt_misc of its own (Linux 6.7 does)" >&2
+    exit 1
+  fi
   magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
   echo ":graylevel-i386:M::$magic:$mask:$qemu:F" >"$cache/binfmt_misc/register"
