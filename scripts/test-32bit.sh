@@ -64,8 +64,10 @@ Dir::Etc::PreferencesParts "$dir/etc/preferences.d";
 EOF
 }
 
+# One line of sources.list: Debian's archive ($1: debian or debian-security), suite $2.
 debian_source() {
-  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/$1 main"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  echo "deb [signed-by=$keyring] http://deb.debian.org/$1 $2 main"
 }
 
 # wine32 of exactly the host's Wine version, whose wineserver speaks the same protocol, with every
@@ -77,8 +79,8 @@ fetch_wine32() {
   packages=("wine32=$version" "libwine=$version" fonts-wine libxcomposite1 libxcursor1 libxfixes3
     libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1)
   [ "$(cat "$root/.unpacked" 2>/dev/null)" != "${packages[*]}" ] || return 0
-  private_apt "$apt" i386 "$(debian_source "debian bookworm")" \
-    "$(debian_source "debian bookworm-updates")" "$(debian_source "debian-security bookworm-security")"
+  private_apt "$apt" i386 "$(debian_source debian bookworm)" \
+    "$(debian_source debian bookworm-updates)" "$(debian_source debian-security bookworm-security)"
   APT_CONFIG=$apt/apt.conf apt-get -q update
   rm -f "$apt"/cache/archives/*.deb
   APT_CONFIG=$apt/apt.conf apt-get -q -y install --download-only "${packages[@]}"
@@ -104,8 +106,8 @@ fetch_wine32() {
 fetch_qemu() {
   local apt=$cache/apt-qemu folder
   [ ! -x "$qemu" ] || return 0
-  private_apt "$apt" amd64 "$(debian_source "debian bookworm")" \
-    "$(debian_source "debian bookworm-backports")"
+  private_apt "$apt" amd64 "$(debian_source debian bookworm)" \
+    "$(debian_source debian bookworm-backports)"
   APT_CONFIG=$apt/apt.conf apt-get -q update
   folder=$(mktemp -d "$cache/download.XXXXXX")
   (cd "$folder" && APT_CONFIG=$apt/apt.conf apt-get -q download "$qemu_package")
@@ -160,8 +162,8 @@ if [ "${1:-}" = --in-namespace ]; then
   chown 65534:65534 "$work"
   export GRAYLEVEL_WINE_PREFIX=$work/prefix
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-  in_prefix=("${as_user[@]}" env HOME="$work" WINEPREFIX="$GRAYLEVEL_WINE_PREFIX" WINEARCH=win32 WINEDEBUG=-all
-    WINEDLLOVERRIDES="mscoree,mshtml=")
+  in_prefix=("${as_user[@]}" env HOME="$work" WINEPREFIX="$GRAYLEVEL_WINE_PREFIX" WINEARCH=win32
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
   end_wine() {
     "${in_prefix[@]}" "$wineserver" -k 2>/dev/null || true
     rm -rf "$work"
