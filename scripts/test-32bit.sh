@@ -101,6 +101,7 @@ fetch_wine32() {
     tail -c +97 "$zlib"
   } >"$root/usr/lib/i386-linux-gnu/wine/i386-windows/zlib1.dll"
   echo "${packages[*]}" >"$root/.unpacked"
+  rm -f "$apt"/cache/archives/*.deb
 }
 
 fetch_qemu() {
