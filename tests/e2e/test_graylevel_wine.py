@@ -58,7 +58,11 @@ def stored_form_font():
 
 
 def wine_tool(name):
-    """wine64 and wineserver: on PATH, or where Debian's wine64 package keeps them."""
+    """wine64 and wineserver: on PATH, or where Debian's wine64 package keeps them.
+    GRAYLEVEL_WINE names another loader in wine64's place (scripts/test-32bit.sh: the 32-bit
+    one)."""
+    if name == "wine64" and os.environ.get("GRAYLEVEL_WINE"):
+        return os.environ["GRAYLEVEL_WINE"]
     found = shutil.which(name) or shutil.which(name, path="/usr/lib/wine")
     if found is None:
         raise unittest.SkipTest(f"{name} is not installed (scripts/setup.sh installs wine64)")
@@ -152,22 +156,30 @@ def setUpModule():
     folder = Path(tempfile.mkdtemp(prefix="graylevel-wine-"))
     unittest.addModuleCleanup(shutil.rmtree, folder, ignore_errors=True)
     hand_to_wine_user(folder)
-    WINE_PREFIX = folder / "prefix"
+    # GRAYLEVEL_WINE_PREFIX names a prefix made already, whose server stays up (the 32-bit check,
+    # where each start of Wine's services costs minutes).
+    shared_prefix = os.environ.get("GRAYLEVEL_WINE_PREFIX")
+    WINE_PREFIX = Path(shared_prefix) if shared_prefix else folder / "prefix"
     # A copy that Wine's user may read, as for the program.
     HELPER = shutil.copy2(HELPER, folder / Path(HELPER).name)
     env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
     env = wine_env(dict(env, HOME=str(folder)))
-    unittest.addModuleCleanup(end_wine, env)
-    subprocess.run(as_wine_user() + [wine_tool("wine64"), "wineboot", "--init"], env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
-                   timeout=PREFIX_DEADLINE_SECONDS)
+    if not shared_prefix:
+        unittest.addModuleCleanup(end_wine, env)
+        subprocess.run(as_wine_user() + [wine_tool("wine64"), "wineboot", "--init"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=PREFIX_DEADLINE_SECONDS)
     if FONT_SETUP == "substitute":
+        if shared_prefix:
+            raise RuntimeError("the substitute fonts need a prefix of their own")
         face = stored_form_font()[0]
         run_in_prefix(env, "reg", "add",
                       r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes",
                       "/v", face, "/t", "REG_SZ", "/d", SUBSTITUTE_FACE, "/f")
-    subprocess.run(as_wine_user() + [wine_tool("wineserver"), "-w"], env=env,
-                   timeout=PREFIX_DEADLINE_SECONDS)
+    if not shared_prefix:
+        # Until the server has written the registry out, the prefix is not complete.
+        subprocess.run(as_wine_user() + [wine_tool("wineserver"), "-w"], env=env,
+                       timeout=PREFIX_DEADLINE_SECONDS)
     LAYOUT = measure_layout(env)
     print(f"fonts: {FONT_SETUP}; {LAYOUT}", file=sys.stderr)
     stored_text_height = stored_form_font()[3]
