@@ -3,7 +3,7 @@
 # sanitizer build, runs the window-less tests as a 32-bit Linux program under qemu, checks that
 # the tree also builds warning-free with clang++ and with Debian's flags, runs the Windows
 # build's unit and end-to-end tests under Wine, builds the 32-bit Windows
-# program and its tests and checks its file, installs, uses and removes the Windows Installer
+# program and its tests, checks its file and runs them under 32-bit Wine under qemu, installs, uses and removes the Windows Installer
 # package under Wine, builds, checks, installs and runs the Debian package, checks that the
 # Windows programs and the package's come out the same from another folder, and fuzzes each
 # reader briefly.
@@ -35,11 +35,13 @@ build_windows_and_test_under_wine() {
   ctest --test-dir build-windows --output-on-failure --timeout 1800
 }
 
-# The 32-bit program and its tests, which this machine cannot run (its kernel runs no 32-bit
-# programs): what can be checked is its file.
-build_windows_i686_and_check_its_file() {
+# The 32-bit program and its tests: its file is checked, then they run under 32-bit Wine under
+# qemu's user-mode emulation (this machine's kernel runs no 32-bit code), set up privately by
+# scripts/test-32bit.sh.
+build_windows_i686_check_its_file_and_run_it() {
   bash scripts/build.sh windows-i686
   ctest --test-dir build-windows-i686 --output-on-failure -L pe-file
+  bash scripts/test-32bit.sh
 }
 
 timings=()
@@ -57,7 +59,7 @@ step "Debian flags: build" build_hardened
 step "asan: build, test" build_and_test asan build-asan
 step "linux-i386: unit tests, qemu" build_and_test linux-i386 build-linux-i386
 step "windows: build, Wine tests" build_windows_and_test_under_wine
-step "windows-i686: build, file" build_windows_i686_and_check_its_file
+step "windows-i686: file, Wine32/qemu" build_windows_i686_check_its_file_and_run_it
 step "windows installer: Wine" bash scripts/package.sh windows
 step "Debian package: build, run" bash scripts/package.sh
 step "reproducible: exe, deb" bash scripts/reproducible.sh
