@@ -41,6 +41,7 @@ mkdir -p "$results"
 
 work=$(mktemp -d)
 cleanup() {
+  exec 3>&- # ends the console that holds the desktop
   WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -51,6 +52,13 @@ export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscor
 "$wineserver" -w
 "$wineserver" -p
 cd "$work"
+
+# Wine closes its desktop (and ends explorer.exe) about a second after the last program on it has
+# gone, so on a busy machine every run would pay for a new desktop, or not, by chance. A console
+# waiting on a pipe keeps it up, as Windows' desktop always is.
+mkfifo "$work/hold"
+"$wine" cmd.exe /c pause <"$work/hold" >/dev/null 2>&1 &
+exec 3>"$work/hold"
 
 # A program that never paints would hold the runs for ever; each must end, and end well, once.
 for executable in "$program" "$floor" "$bare"; do
