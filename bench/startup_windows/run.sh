@@ -106,6 +106,9 @@ for floor, target in (("floor", 1.10), ("bare", 1.15)):
           verdict(median(block["graylevel.exe"]) / median(block[floor]), target))
     print(f"graylevel.exe / {floor:5}, median round ratio: ",
           verdict(median(g / f for g, f in zip(rounds["graylevel.exe"], rounds[floor])), target))
+for floor in ("floor", "bare"):
+    print(f"graylevel.exe / {floor:5}, processor time, median round ratio: "
+          f"{median(g / f for g, f in zip(cpu['graylevel.exe'], cpu[floor])):.3f}")
 print(f"graylevel.exe size {os.path.getsize(sys.argv[2])} bytes")
 PY
 cat "$results/summary.txt"
