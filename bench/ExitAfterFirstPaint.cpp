@@ -1,6 +1,7 @@
-// Linked into a copy of the program, this makes it its own start-up benchmark: the process ends
-// as soon as the main form's first paint has gone to the window system. _Exit skips the exit
-// work, so only the way up is measured.
+// Linked into a copy of the program, this makes it its own start-up benchmark (bench/startup/,
+// bench/startup_windows/): the process ends as soon as the main form's first paint has gone to
+// the window system. _Exit skips the exit work, so only the way up is measured, and peak memory
+// is what start-up needed.
 #include "Forms.hpp"
 
 #include <cstdlib>
