@@ -2,6 +2,7 @@
 // else. A top-level window at the stored form's outer rectangle, the photograph read from its
 // BMP file and painted at Image1's place, Image_temp's empty square, a push button with the focus;
 // the process ends right after the first paint, as the benchmark copy of the program does.
+// Built twice, with the program's manifest and without (CMakeLists.txt).
 #include <windows.h>
 
 #include <cstdint>

@@ -13,7 +13,13 @@
 
 namespace {
 
-std::function<void()> firstPaintHook;
+// Made on first use, so that a hook installed from another file's static initialisation (a
+// benchmark's copy of the program) is not wiped by this file's own.
+std::function<void()>& FirstPaintHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 TNativeIconPixels NativeIconOf(const TIconImage& Icon)
 {
@@ -26,8 +32,9 @@ TNativeIconPixels NativeIconOf(const TIconImage& Icon)
 void RunFirstPaintHook() noexcept
 {
     try {
-        if (firstPaintHook)
-            firstPaintHook();
+        const std::function<void()>& hook = FirstPaintHook();
+        if (hook)
+            hook();
     } catch (...) {
         HandleEventException(nullptr);
     }
@@ -54,7 +61,7 @@ void ReportFromTheLoop(TNativeDriver& Driver, std::exception_ptr Failure) noexce
 
 void Diagnostics::SetFirstPaintHook(std::function<void()> Hook)
 {
-    firstPaintHook = std::move(Hook);
+    FirstPaintHook() = std::move(Hook);
 }
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FFont(std::make_unique<TFont>()) {}

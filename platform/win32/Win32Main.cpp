@@ -47,11 +47,5 @@ int main(int Argc, char** Argv)
         return ReportWindowSystemFailure();
     }
     InstallResources(ProgramResources());
-#ifdef GRAYLEVEL_EXIT_AFTER_FIRST_PAINT
-    // Only the start-up benchmark's copy of the program (bench/startup_windows) is built with
-    // this: it ends as soon as the main form's first paint has gone to the window system. _Exit
-    // skips the exit work, so only the way up is measured.
-    Diagnostics::SetFirstPaintHook([] { std::_Exit(0); });
-#endif
     return RunWinMain(WinMain, std::move(commandLine), StartupShowCommand());
 }
