@@ -2,52 +2,23 @@
 
 #include "LayerBridge.hpp"
 #include "NativeDriver.hpp"
+#include "Win32DisabledWindows.hpp"
 #include "Win32Handles.hpp"
 #include "Win32Windows.hpp"
 
 #include <windows.h>
 
 #include <deque>
+#include <new>
 #include <utility>
-#include <vector>
 
 namespace {
 
 constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
 // Wakes the loop for a call queued by Post.
 constexpr UINT WM_RUN_POSTED = WM_APP + 1;
-
-// Every enabled, visible top-level window of this thread is disabled until the scope ends, so
-// that a modal box is modal for the whole application, not only for its owner.
-class TDisabledWindows
-{
-public:
-    TDisabledWindows()
-    {
-        ::EnumThreadWindows(::GetCurrentThreadId(), &TDisabledWindows::Visit,
-                            reinterpret_cast<LPARAM>(this));
-        for (HWND window : FWindows)
-            ::EnableWindow(window, FALSE);
-    }
-    ~TDisabledWindows()
-    {
-        for (HWND window : FWindows)
-            if (::IsWindow(window))
-                ::EnableWindow(window, TRUE);
-    }
-    TDisabledWindows(const TDisabledWindows&) = delete;
-    TDisabledWindows& operator=(const TDisabledWindows&) = delete;
-
-private:
-    static BOOL CALLBACK Visit(HWND Window, LPARAM Self)
-    {
-        if (::IsWindowVisible(Window) && ::IsWindowEnabled(Window))
-            reinterpret_cast<TDisabledWindows*>(Self)->FWindows.push_back(Window);
-        return TRUE;
-    }
-
-    std::vector<HWND> FWindows;
-};
+// The application window was activated: the form it stands for takes the activation over.
+constexpr UINT WM_ACTIVATE_FORM = WM_APP + 4;
 
 class TWin32Driver final : public TNativeDriver
 {
@@ -128,7 +99,11 @@ public:
 
     void Post(std::function<void()> Call) override
     {
-        FPosted.push_back(std::move(Call));
+        try {
+            FPosted.push_back(std::move(Call));
+        } catch (const std::bad_alloc&) {
+            RaiseOutOfMemory();
+        }
         if (!::PostMessageW(FApplicationWindow, WM_RUN_POSTED, 0, 0)) {
             FPosted.pop_back();
             RaiseLastWin32Error();
@@ -137,27 +112,27 @@ public:
 
     void ShowErrorBox(const std::string& Caption, const std::string& Text) override
     {
-        const std::wstring caption = WideFromUtf8(Caption);
-        const std::wstring text = WideFromUtf8(Text);
         HWND previousWindow = ::GetActiveWindow();
         HWND previousFocus = ::GetFocus();
         int result = 0;
+        DWORD error = ERROR_SUCCESS;
         {
-            const TDisabledWindows disabled;
+            const TDisabledWindows disabled(FApplicationWindow);
+            const std::wstring caption = WideFromUtf8(Caption);
+            const std::wstring text = WideFromUtf8(Text);
             // Owned by the application window, which always exists, so the box works before
-            // any form does; the owner is disabled by the box itself.
+            // any form does. When the box goes, Windows activates its owner, which hands the
+            // activation on to its form (WM_ACTIVATE_FORM).
             result = ::MessageBoxW(FApplicationWindow, text.c_str(), caption.c_str(),
                                    MB_OK | MB_ICONERROR);
+            if (result == 0)
+                error = ::GetLastError();
         }
-        if (previousWindow != nullptr && ::IsWindow(previousWindow) &&
-            ::IsWindowVisible(previousWindow)) {
-            ::SetForegroundWindow(previousWindow);
-            ::SetActiveWindow(previousWindow);
-        }
-        if (previousFocus != nullptr && ::IsWindow(previousFocus))
-            ::SetFocus(previousFocus);
-        if (result == 0)
+        RestoreActivation(previousWindow, previousFocus);
+        if (result == 0) {
+            ::SetLastError(error);
             RaiseLastWin32Error();
+        }
     }
 
     void CancelMouseCapture() override { ::ReleaseCapture(); }
@@ -237,13 +212,26 @@ private:
         case WM_MINIMIZE_APPLICATION:
             MinimizeWithForm(Window, static_cast<int>(WParam), reinterpret_cast<HWND>(LParam));
             return 0;
-        case WM_SYSCOMMAND:
-            if ((WParam & 0xFFF0) == SC_RESTORE && ::IsIconic(Window)) {
-                const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
-                RestoreHiddenForm();
-                return result;
-            }
+        case WM_ACTIVATE:
+            // Not from inside the activation that is under way, which a second one would
+            // interrupt: once it is over.
+            if (LOWORD(WParam) != WA_INACTIVE)
+                ::PostMessageW(Window, WM_ACTIVATE_FORM, 0, 0);
             return ::DefWindowProcW(Window, Message, WParam, LParam);
+        case WM_ACTIVATE_FORM:
+            ActivateForm(Window);
+            return 0;
+        case WM_FORM_ACTIVATED:
+            FLastActiveForm = reinterpret_cast<HWND>(LParam);
+            return 0;
+        case WM_WINDOWPOSCHANGED: {
+            // Every restore ends here: the system command, ShowWindow from this program or
+            // another (UI Automation, the shell), the window manager's own.
+            const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
+            if (::IsWindowVisible(Window) && !::IsIconic(Window))
+                RestoreHiddenForm();
+            return result;
+        }
         case WM_CLOSE:
             // Closing the taskbar button closes the form it stands for.
             if (HWND form = ::GetLastActivePopup(Window); form != Window)
@@ -278,15 +266,50 @@ private:
     void RestoreHiddenForm()
     {
         HWND form = std::exchange(FHiddenWhileMinimized, nullptr);
-        if (form != nullptr && ::IsWindow(form)) {
+        if (form != nullptr && ::IsWindow(form))
             ::ShowWindow(form, SW_SHOW);
-            ::SetForegroundWindow(form);
-        }
+    }
+
+    // The taskbar button (and Alt+Tab) activates the application window, which has nothing to
+    // type into: the keyboard belongs to the form it stands for, its last active popup. (Wine
+    // keeps no last active popup for an owner, so the form that was last active says so itself.)
+    void ActivateForm(HWND Window)
+    {
+        if (::GetActiveWindow() != Window || ::IsIconic(Window))
+            return;
+        HWND form = ::GetLastActivePopup(Window);
+        if (!CanTakeActivation(Window, form))
+            form = FLastActiveForm;
+        if (CanTakeActivation(Window, form))
+            ::SetActiveWindow(form);
+    }
+
+    static bool CanTakeActivation(HWND Window, HWND Popup)
+    {
+        return Popup != nullptr && Popup != Window && ::IsWindow(Popup) &&
+               ::GetWindow(Popup, GW_OWNER) == Window && ::IsWindowVisible(Popup) &&
+               ::IsWindowEnabled(Popup);
+    }
+
+    // Activation and focus go back where they were before the box; the box's owner already
+    // has the activation back, so this stays inside the program and needs no foreground
+    // rights (SetActiveWindow brings nothing to the foreground that was not there).
+    static void RestoreActivation(HWND PreviousWindow, HWND PreviousFocus)
+    {
+        if (PreviousWindow == nullptr || !::IsWindow(PreviousWindow) ||
+            !::IsWindowVisible(PreviousWindow) || !::IsWindowEnabled(PreviousWindow))
+            return;
+        if (::GetActiveWindow() != PreviousWindow)
+            ::SetActiveWindow(PreviousWindow);
+        if (PreviousFocus != nullptr && ::GetActiveWindow() == PreviousWindow &&
+            (PreviousFocus == PreviousWindow || ::IsChild(PreviousWindow, PreviousFocus)))
+            ::SetFocus(PreviousFocus);
     }
 
     HINSTANCE FInstance;
     HWND FApplicationWindow = nullptr;
     HWND FHiddenWhileMinimized = nullptr;
+    HWND FLastActiveForm = nullptr;
     bool* FQuit = nullptr;
     std::deque<std::function<void()>> FPosted;
 };
