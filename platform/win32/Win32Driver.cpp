@@ -17,8 +17,6 @@ namespace {
 constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
 // Wakes the loop for a call queued by Post.
 constexpr UINT WM_RUN_POSTED = WM_APP + 1;
-// The application window was activated: the form it stands for takes the activation over.
-constexpr UINT WM_ACTIVATE_FORM = WM_APP + 4;
 
 class TWin32Driver final : public TNativeDriver
 {
@@ -121,8 +119,8 @@ public:
             const std::wstring caption = WideFromUtf8(Caption);
             const std::wstring text = WideFromUtf8(Text);
             // Owned by the application window, which always exists, so the box works before
-            // any form does. When the box goes, Windows activates its owner, which hands the
-            // activation on to its form (WM_ACTIVATE_FORM).
+            // any form does. When the box goes, Windows activates its owner, the application
+            // window, which the activation and focus then leave for where they were.
             result = ::MessageBoxW(FApplicationWindow, text.c_str(), caption.c_str(),
                                    MB_OK | MB_ICONERROR);
             if (result == 0)
@@ -212,15 +210,15 @@ private:
         case WM_MINIMIZE_APPLICATION:
             MinimizeWithForm(Window, static_cast<int>(WParam), reinterpret_cast<HWND>(LParam));
             return 0;
-        case WM_ACTIVATE:
-            // Not from inside the activation that is under way, which a second one would
-            // interrupt: once it is over.
-            if (LOWORD(WParam) != WA_INACTIVE)
-                ::PostMessageW(Window, WM_ACTIVATE_FORM, 0, 0);
-            return ::DefWindowProcW(Window, Message, WParam, LParam);
-        case WM_ACTIVATE_FORM:
-            ActivateForm(Window);
-            return 0;
+        case WM_ACTIVATE: {
+            const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
+            // From the activation's own message, so that whoever activated the application
+            // window finds the form active when it looks where the keyboard is to go (Wine's
+            // window manager support does so as soon as the activation returns).
+            if (LOWORD(WParam) != WA_INACTIVE && HIWORD(WParam) == 0)
+                ActivateForm(Window);
+            return result;
+        }
         case WM_FORM_ACTIVATED:
             FLastActiveForm = reinterpret_cast<HWND>(LParam);
             return 0;
@@ -228,8 +226,11 @@ private:
             // Every restore ends here: the system command, ShowWindow from this program or
             // another (UI Automation, the shell), the window manager's own.
             const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
-            if (::IsWindowVisible(Window) && !::IsIconic(Window))
+            if (::IsWindowVisible(Window) && !::IsIconic(Window)) {
                 RestoreHiddenForm();
+                // Activated while the form was still hidden, it hands the activation on now.
+                ActivateForm(Window);
+            }
             return result;
         }
         case WM_CLOSE:
@@ -258,6 +259,9 @@ private:
     void MinimizeWithForm(HWND Window, int ShowCommand, HWND Form)
     {
         FHiddenWhileMinimized = Form;
+        // The form the taskbar button stands for, also when it was never active (a minimised
+        // start).
+        FLastActiveForm = Form;
         if (::IsWindowVisible(Form))
             ::ShowWindow(Form, SW_HIDE);
         ::ShowWindow(Window, ShowCommand);

@@ -274,8 +274,9 @@ TEST_F(Win32DriverTest, AFirstPaintWhoseCallCannotBeQueuedIsReportedAndTheProgra
     EXPECT_EQ(result, 0);
 }
 
-// The taskbar button belongs to the application window; whatever activates or restores that
-// window, the keyboard goes to the form.
+// The taskbar button belongs to the application window; whatever activates that window, the
+// keyboard goes to the form. (Every way to restore it is tried end to end, where the window
+// manager's minimise can be waited for: tests/e2e/test_graylevel_wine.py.)
 TEST_F(Win32DriverTest, ActivatingTheApplicationWindowActivatesTheFormWithTheFocusOnItsButton)
 {
     const int result = RunProgram([] {
@@ -283,41 +284,6 @@ TEST_F(Win32DriverTest, ActivatingTheApplicationWindowActivatesTheFormWithTheFoc
         ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
         ::SetActiveWindow(application);
         EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active again with Button1 focused"));
-    });
-    EXPECT_EQ(result, 0);
-}
-
-TEST_F(Win32DriverTest, EveryRestoreOfTheMinimisedApplicationShowsTheFormActiveWithItsFocus)
-{
-    const int result = RunProgram([] {
-        HWND application = FindApplicationWindow();
-        HWND form = FindForm1();
-        ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
-        struct Restore
-        {
-            const char* Name;
-            std::function<void()> Deliver;
-        };
-        const Restore restores[] = {
-            {"WM_SYSCOMMAND SC_RESTORE",
-             [&] { ::SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0); }},
-            // As UI Automation and some of the shell's paths restore a window.
-            {"ShowWindow SW_RESTORE", [&] { ::ShowWindow(application, SW_RESTORE); }},
-            {"ShowWindow SW_SHOWNORMAL", [&] { ::ShowWindow(application, SW_SHOWNORMAL); }},
-        };
-        for (const Restore& restore : restores) {
-            SCOPED_TRACE(restore.Name);
-            ::SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            ASSERT_TRUE(
-                PumpUntil([&] { return ::IsIconic(application) && !::IsWindowVisible(form); },
-                          "the application minimised and Form1 hidden"));
-            restore.Deliver();
-            EXPECT_TRUE(
-                PumpUntil([&] { return !::IsIconic(application) && ::IsWindowVisible(form); },
-                          "the application restored and Form1 shown"));
-            EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active with Button1 focused"));
-        }
     });
     EXPECT_EQ(result, 0);
 }
