@@ -235,7 +235,7 @@ private:
         }
         case WM_CLOSE:
             // Closing the taskbar button closes the form it stands for.
-            if (HWND form = ::GetLastActivePopup(Window); form != Window)
+            if (HWND form = FormItStandsFor(Window); form != nullptr)
                 ::PostMessageW(form, WM_CLOSE, 0, 0);
             return 0;
         default:
@@ -286,6 +286,17 @@ private:
             form = FLastActiveForm;
         if (CanTakeActivation(Window, form))
             ::SetActiveWindow(form);
+    }
+
+    HWND FormItStandsFor(HWND Window) const
+    {
+        HWND popup = ::GetLastActivePopup(Window);
+        if (popup != Window && ::GetWindow(popup, GW_OWNER) == Window)
+            return popup;
+        if (FLastActiveForm != nullptr && ::IsWindow(FLastActiveForm) &&
+            ::GetWindow(FLastActiveForm, GW_OWNER) == Window)
+            return FLastActiveForm;
+        return nullptr;
     }
 
     static bool CanTakeActivation(HWND Window, HWND Popup)

@@ -288,4 +288,16 @@ TEST_F(Win32DriverTest, ActivatingTheApplicationWindowActivatesTheFormWithTheFoc
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(Win32DriverTest, ClosingTheApplicationWindowClosesTheForm)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        ::PostMessageW(application, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(form); }, "Form1 to close"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
 } // namespace
