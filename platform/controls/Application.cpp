@@ -137,14 +137,17 @@ void TApplication::ShowException(Exception* E)
         std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), text.c_str());
 }
 
-void HandleEventException(TObject* Sender) noexcept
+namespace {
+
+// The report's last resort when even the error box could not be made: a fixed line, which
+// needs no memory.
+void ReportUnreportableFailure() noexcept
 {
-    if (Application != nullptr) {
-        Application->HandleException(Sender);
-        return;
-    }
-    // Without an application there is no box; the report still reaches the user. Only ever
-    // called from a catch block, so there is an exception to look at.
+    std::fputs("An error occurred that could not be shown.\n", stderr);
+}
+
+void ReportToStandardError()
+{
     try {
         throw;
     } catch (const Exception& exception) {
@@ -153,5 +156,33 @@ void HandleEventException(TObject* Sender) noexcept
         std::fprintf(
             stderr, "%s\n",
             ErrorBoxText(Format(Messages::SExternalException, {ExternalExceptionCode})).c_str());
+    }
+}
+
+// The exception being handled, reported as the application reports it, or, without an
+// application, on standard error. Only ever called from a catch block, so there is an exception
+// to look at.
+void ReportCurrentException(TObject* Sender)
+{
+    if (Application != nullptr)
+        Application->HandleException(Sender);
+    else
+        ReportToStandardError();
+}
+
+} // namespace
+
+void HandleEventException(TObject* Sender) noexcept
+{
+    try {
+        ReportCurrentException(Sender);
+    } catch (...) {
+        // Making the box failed (memory ran out, the window system refused it): that failure
+        // is what the user is told now, in the same box when it can be made this time.
+        try {
+            ReportCurrentException(Sender);
+        } catch (...) {
+            ReportUnreportableFailure();
+        }
     }
 }

@@ -214,8 +214,13 @@ void TForm::NativePaint(TNativeCanvas& Canvas, const TNativeRect& Dirty) noexcep
         return;
     FPainted = true;
     if (auto* application = dynamic_cast<TApplication*>(Owner());
-        application != nullptr && application->MainForm() == this)
-        driver->Post(RunFirstPaintHook);
+        application != nullptr && application->MainForm() == this) {
+        try {
+            driver->Post(RunFirstPaintHook);
+        } catch (...) {
+            ReportFromTheLoop(*driver, std::current_exception());
+        }
+    }
 }
 
 void TForm::NativeCloseRequested() noexcept

@@ -22,6 +22,11 @@ void ReportEventException() noexcept
     HandleEventException(nullptr);
 }
 
+void RaiseOutOfMemory()
+{
+    OutOfMemoryError();
+}
+
 void RaiseOutOfResources()
 {
     throw EOutOfResources(String(Messages::SOutOfResources));

@@ -17,6 +17,9 @@ std::string ApplicationTitle();
 // window system's frames.
 void ReportEventException() noexcept;
 
+// EOutOfMemory ("Out of memory"): the driver's own request for memory was refused.
+[[noreturn]] void RaiseOutOfMemory();
+
 // EOutOfResources ("Out of system resources"): the window system refused a handle and says no
 // more than that.
 [[noreturn]] void RaiseOutOfResources();

@@ -2,50 +2,19 @@
 
 #include "LayerBridge.hpp"
 #include "NativeDriver.hpp"
+#include "Win32DisabledWindows.hpp"
 #include "Win32Handles.hpp"
 #include "Win32Windows.hpp"
 
 #include <windows.h>
 
 #include <deque>
+#include <new>
 #include <utility>
-#include <vector>
 
 namespace {
 
 constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
-
-// Every enabled, visible top-level window of this thread is disabled until the scope ends, so
-// that a modal box is modal for the whole application, not only for its owner.
-class TDisabledWindows
-{
-public:
-    TDisabledWindows()
-    {
-        ::EnumThreadWindows(::GetCurrentThreadId(), &TDisabledWindows::Visit,
-                            reinterpret_cast<LPARAM>(this));
-        for (HWND window : FWindows)
-            ::EnableWindow(window, FALSE);
-    }
-    ~TDisabledWindows()
-    {
-        for (HWND window : FWindows)
-            if (::IsWindow(window))
-                ::EnableWindow(window, TRUE);
-    }
-    TDisabledWindows(const TDisabledWindows&) = delete;
-    TDisabledWindows& operator=(const TDisabledWindows&) = delete;
-
-private:
-    static BOOL CALLBACK Visit(HWND Window, LPARAM Self)
-    {
-        if (::IsWindowVisible(Window) && ::IsWindowEnabled(Window))
-            reinterpret_cast<TDisabledWindows*>(Self)->FWindows.push_back(Window);
-        return TRUE;
-    }
-
-    std::vector<HWND> FWindows;
-};
 
 class TWin32Driver final : public TNativeDriver
 {
@@ -126,7 +95,11 @@ public:
 
     void Post(std::function<void()> Call) override
     {
-        FPosted.push_back(std::move(Call));
+        try {
+            FPosted.push_back(std::move(Call));
+        } catch (const std::bad_alloc&) {
+            RaiseOutOfMemory();
+        }
         if (!::PostMessageW(FApplicationWindow, WM_RUN_POSTED, 0, 0)) {
             FPosted.pop_back();
             RaiseLastWin32Error();
@@ -135,27 +108,27 @@ public:
 
     void ShowErrorBox(const std::string& Caption, const std::string& Text) override
     {
-        const std::wstring caption = WideFromUtf8(Caption);
-        const std::wstring text = WideFromUtf8(Text);
         HWND previousWindow = ::GetActiveWindow();
         HWND previousFocus = ::GetFocus();
         int result = 0;
+        DWORD error = ERROR_SUCCESS;
         {
-            const TDisabledWindows disabled;
+            const TDisabledWindows disabled(FApplicationWindow);
+            const std::wstring caption = WideFromUtf8(Caption);
+            const std::wstring text = WideFromUtf8(Text);
             // Owned by the application window, which always exists, so the box works before
-            // any form does; the owner is disabled by the box itself.
+            // any form does. When the box goes, Windows activates its owner, the application
+            // window, which the activation and focus then leave for where they were.
             result = ::MessageBoxW(FApplicationWindow, text.c_str(), caption.c_str(),
                                    MB_OK | MB_ICONERROR);
+            if (result == 0)
+                error = ::GetLastError();
         }
-        if (previousWindow != nullptr && ::IsWindow(previousWindow) &&
-            ::IsWindowVisible(previousWindow)) {
-            ::SetForegroundWindow(previousWindow);
-            ::SetActiveWindow(previousWindow);
-        }
-        if (previousFocus != nullptr && ::IsWindow(previousFocus))
-            ::SetFocus(previousFocus);
-        if (result == 0)
+        RestoreActivation(previousWindow, previousFocus);
+        if (result == 0) {
+            ::SetLastError(error);
             RaiseLastWin32Error();
+        }
     }
 
     void CancelMouseCapture() override { ::ReleaseCapture(); }
@@ -235,16 +208,32 @@ private:
         case WM_MINIMIZE_APPLICATION:
             MinimizeWithForm(Window, static_cast<int>(WParam), reinterpret_cast<HWND>(LParam));
             return 0;
-        case WM_SYSCOMMAND:
-            if ((WParam & 0xFFF0) == SC_RESTORE && ::IsIconic(Window)) {
-                const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
+        case WM_ACTIVATE: {
+            const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
+            // From the activation's own message, so that whoever activated the application
+            // window finds the form active when it looks where the keyboard is to go (Wine's
+            // window manager support does so as soon as the activation returns).
+            if (LOWORD(WParam) != WA_INACTIVE && HIWORD(WParam) == 0)
+                ActivateForm(Window);
+            return result;
+        }
+        case WM_FORM_ACTIVATED:
+            FLastActiveForm = reinterpret_cast<HWND>(LParam);
+            return 0;
+        case WM_WINDOWPOSCHANGED: {
+            // Every restore ends here: the system command, ShowWindow from this program or
+            // another (UI Automation, the shell), the window manager's own.
+            const LRESULT result = ::DefWindowProcW(Window, Message, WParam, LParam);
+            if (::IsWindowVisible(Window) && !::IsIconic(Window)) {
                 RestoreHiddenForm();
-                return result;
+                // Activated while the form was still hidden, it hands the activation on now.
+                ActivateForm(Window);
             }
-            return ::DefWindowProcW(Window, Message, WParam, LParam);
+            return result;
+        }
         case WM_CLOSE:
             // Closing the taskbar button closes the form it stands for.
-            if (HWND form = ::GetLastActivePopup(Window); form != Window)
+            if (HWND form = FormItStandsFor(Window); form != nullptr)
                 ::PostMessageW(form, WM_CLOSE, 0, 0);
             return 0;
         default:
@@ -268,6 +257,9 @@ private:
     void MinimizeWithForm(HWND Window, int ShowCommand, HWND Form)
     {
         FHiddenWhileMinimized = Form;
+        // The form the taskbar button stands for, also when it was never active (a minimised
+        // start).
+        FLastActiveForm = Form;
         if (::IsWindowVisible(Form))
             ::ShowWindow(Form, SW_HIDE);
         ::ShowWindow(Window, ShowCommand);
@@ -276,15 +268,61 @@ private:
     void RestoreHiddenForm()
     {
         HWND form = std::exchange(FHiddenWhileMinimized, nullptr);
-        if (form != nullptr && ::IsWindow(form)) {
+        if (form != nullptr && ::IsWindow(form))
             ::ShowWindow(form, SW_SHOW);
-            ::SetForegroundWindow(form);
-        }
+    }
+
+    // The taskbar button (and Alt+Tab) activates the application window, which has nothing to
+    // type into: the keyboard belongs to the form it stands for, its last active popup. (Wine
+    // keeps no last active popup for an owner, so the form that was last active says so itself.)
+    void ActivateForm(HWND Window)
+    {
+        if (::GetActiveWindow() != Window || ::IsIconic(Window))
+            return;
+        HWND form = ::GetLastActivePopup(Window);
+        if (!CanTakeActivation(Window, form))
+            form = FLastActiveForm;
+        if (CanTakeActivation(Window, form))
+            ::SetActiveWindow(form);
+    }
+
+    HWND FormItStandsFor(HWND Window) const
+    {
+        HWND popup = ::GetLastActivePopup(Window);
+        if (popup != Window && ::GetWindow(popup, GW_OWNER) == Window)
+            return popup;
+        if (FLastActiveForm != nullptr && ::IsWindow(FLastActiveForm) &&
+            ::GetWindow(FLastActiveForm, GW_OWNER) == Window)
+            return FLastActiveForm;
+        return nullptr;
+    }
+
+    static bool CanTakeActivation(HWND Window, HWND Popup)
+    {
+        return Popup != nullptr && Popup != Window && ::IsWindow(Popup) &&
+               ::GetWindow(Popup, GW_OWNER) == Window && ::IsWindowVisible(Popup) &&
+               ::IsWindowEnabled(Popup);
+    }
+
+    // Activation and focus go back where they were before the box; the box's owner already
+    // has the activation back, so this stays inside the program and needs no foreground
+    // rights (SetActiveWindow brings nothing to the foreground that was not there).
+    static void RestoreActivation(HWND PreviousWindow, HWND PreviousFocus)
+    {
+        if (PreviousWindow == nullptr || !::IsWindow(PreviousWindow) ||
+            !::IsWindowVisible(PreviousWindow) || !::IsWindowEnabled(PreviousWindow))
+            return;
+        if (::GetActiveWindow() != PreviousWindow)
+            ::SetActiveWindow(PreviousWindow);
+        if (PreviousFocus != nullptr && ::GetActiveWindow() == PreviousWindow &&
+            (PreviousFocus == PreviousWindow || ::IsChild(PreviousWindow, PreviousFocus)))
+            ::SetFocus(PreviousFocus);
     }
 
     HINSTANCE FInstance;
     HWND FApplicationWindow = nullptr;
     HWND FHiddenWhileMinimized = nullptr;
+    HWND FLastActiveForm = nullptr;
     bool* FQuit = nullptr;
     std::deque<std::function<void()>> FPosted;
 };

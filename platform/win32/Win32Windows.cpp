@@ -415,6 +415,7 @@ private:
             return ::DefWindowProcW(FWindow, WM_ACTIVATE, WParam, LParam);
         }
         const LRESULT result = ::DefWindowProcW(FWindow, WM_ACTIVATE, WParam, LParam);
+        ::SendMessageW(FApplicationWindow, WM_FORM_ACTIVATED, 0, reinterpret_cast<LPARAM>(FWindow));
         if (FFocusedChild != nullptr && ::IsWindow(FFocusedChild) &&
             ::IsChild(FWindow, FFocusedChild) && !::IsIconic(FWindow))
             ::SetFocus(FFocusedChild);

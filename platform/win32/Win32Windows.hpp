@@ -16,6 +16,9 @@ inline constexpr UINT WM_RUN_POSTED = WM_APP + 1;
 inline constexpr UINT WM_MINIMIZE_APPLICATION = WM_APP + 2;
 // WM_SHOW_APPLICATION: a form appears, so the application's taskbar button must be there.
 inline constexpr UINT WM_SHOW_APPLICATION = WM_APP + 3;
+// WM_FORM_ACTIVATED: lParam is the form that has just been activated, the one the taskbar button
+// stands for from now on.
+inline constexpr UINT WM_FORM_ACTIVATED = WM_APP + 5;
 
 void RegisterFormWindowClass(HINSTANCE Instance);
 void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;

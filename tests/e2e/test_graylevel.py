@@ -358,10 +358,21 @@ class ShowConvertClose:
         self.wait_until_active(session, window, "Form1 to become active again")
         self.assertIsNone(process.poll(), "the program ended with the error box")
         self.assertEqual(self.result.read_bytes(), old_content)
+        self.check_after_the_error_box(session, window)
 
+        # The focus is back on the button, and the button clicks again.
         self.result.chmod(0o644)
         session.key("space")
-        self.assertResultFile(expected_result_file())
+        expected = expected_result_file()
+        self.assertResultFile(expected)
+        self.result.write_bytes(bytes(len(expected)))
+        # Not at the button's centre, where the pointer still is from the first click: a move
+        # to where the pointer already is never reports that it is done.
+        client = session.client_rect(window)
+        button = self.controls(session)["Button1"]
+        session.click(client.x + button.x + button.width // 4,
+                      client.y + button.y + button.height // 2)
+        self.assertResultFile(expected)
         self.close_and_expect_exit_code_zero(session, window, process)
 
     def start_program_owning_result(self, session):
@@ -378,6 +389,9 @@ class ShowConvertClose:
     def error_box_closed(self, session, box):
         """Whether the error box has gone from the screen."""
         raise NotImplementedError
+
+    def check_after_the_error_box(self, session, window):
+        """What a system checks further once the error box has gone."""
 
 
 # Arguments the program does not take change nothing, on every system.

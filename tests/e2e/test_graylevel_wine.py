@@ -28,8 +28,7 @@ from pathlib import Path
 
 import form_layout
 import test_graylevel as common
-from test_graylevel import (BACKGROUND_PROBE, FORM_FRAME, UNPRIVILEGED_ID, SessionTestCase,
-                            expected_result_file)
+from test_graylevel import FORM_FRAME, UNPRIVILEGED_ID, SessionTestCase, expected_result_file
 from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
 
 # Wine's first start in a new prefix, and any start of a program, take a while on a loaded
@@ -338,6 +337,14 @@ def window_state(session, window):
             tuple(atom.strip() for atom in atoms.group(1).split(",")) if atoms else ())
 
 
+def activate(session, window):
+    """Activates the window as a taskbar click does (_NET_ACTIVE_WINDOW)."""
+    # (Not Alt+Tab: openbox holds the keyboard while Alt is down and may hand the focus over
+    # before Alt is released, which Wine then keeps seeing as held.)
+    subprocess.run(["xdotool", "windowactivate", str(window)], env=session.env(), check=True,
+                   timeout=DEADLINE_SECONDS)
+
+
 def application_window(session, title):
     """The hidden application window that carries the taskbar button, whatever its state."""
     found = [window for window in managed_windows(session)
@@ -382,6 +389,15 @@ class ProgramTest(common.ShowConvertClose, WineSessionTestCase):
         # The application window carries the same title; only the box goes.
         return box not in session.visible_windows("graylevel")
 
+    def check_after_the_error_box(self, session, window):
+        # Within the program too, activation and focus are back where they were, and the form
+        # has the keyboard.
+        await_condition(lambda: self.helper("focus", "Form1").split("\n")[:2] ==
+                        ["active Form1", "focus Button1"], "Form1 active and Button1 focused",
+                        lambda: self.helper("focus", "Form1").strip())
+        await_condition(lambda: input_focus(session) == hex(window),
+                        "the keyboard focus on Form1", lambda: self.windows_seen(session))
+
     def test_a_name_outside_ascii_reaches_the_title(self):
         session = self.start_session()
         process = self.start_program(session, name="Grüße-Bild.exe")
@@ -406,14 +422,14 @@ class ShowCommandTest(WineSessionTestCase):
         return await_condition(minimised, "Form1 hidden and the application minimised",
                                lambda: self.windows_seen(session))
 
-    def restore_and_check(self, session, process, application, form=None):
-        """Activating the application window, as a taskbar click does (_NET_ACTIVE_WINDOW),
-        brings back the application, and the form with it, at its place, active, with the focus
-        on Button1 as before."""
-        # (Not Alt+Tab: openbox holds the keyboard while Alt is down and may hand the focus over
-        # before Alt is released, which Wine then keeps seeing as held.)
-        subprocess.run(["xdotool", "windowactivate", str(application)], env=session.env(),
-                       check=True, timeout=DEADLINE_SECONDS)
+    def restore_and_check(self, session, process, application, form=None, restore=None):
+        """Restoring the application window (restore, by default activating it as a taskbar
+        click does) brings back the application, and the form with it, at its place, active,
+        with the focus on Button1 as before, and the keyboard with it."""
+        if restore is None:
+            activate(session, application)
+        else:
+            restore(self, session, application)
         window = self.wait_for_visible_form(session, process, timeout=DEADLINE_SECONDS)
         if form is not None:
             self.assertEqual(window, form)
@@ -424,13 +440,8 @@ class ShowCommandTest(WineSessionTestCase):
         await_condition(lambda: self.helper("focus", "Form1").split("\n")[:2] ==
                         ["active Form1", "focus Button1"], "Form1 active and Button1 focused",
                         lambda: self.helper("focus", "Form1").strip())
-        # Whether the window manager then gives the restored form the keyboard is up to it
-        # and Wine: openbox focuses the application window, which Wine passes on to the form
-        # only if the form is mapped by then, and it never focuses a window without a taskbar
-        # entry by itself. A person clicks the form where the keyboard is not there yet.
-        if input_focus(session) != hex(window):
-            client = session.client_rect(window)
-            session.click(client.x + BACKGROUND_PROBE[0], client.y + BACKGROUND_PROBE[1])
+        # The keyboard follows without any click: the application window hands its
+        # activation on to the form, as a taskbar click on Windows needs it to.
         await_condition(
             lambda: input_focus(session) == hex(window) and session.active_window() == window,
             "the keyboard focus on the restored Form1", lambda: self.windows_seen(session))
@@ -464,14 +475,23 @@ class ShowCommandTest(WineSessionTestCase):
         window = self.restore_and_check(session, process, application)
         self.close_and_expect_exit_code_zero(session, window, process)
 
-    def check_minimise_and_restore(self, minimise):
+    def test_activating_the_application_window_gives_the_shown_form_the_keyboard(self):
+        session = self.start_session()
+        process = self.start_program(session)
+        window = self.wait_for_form(session, process)
+        application = application_window(session, "graylevel")
+        self.assertIsNotNone(application, self.windows_seen(session))
+        self.restore_and_check(session, process, application, window)
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def check_minimise_and_restore(self, minimise, restore=None):
         session = self.start_session()
         process = self.start_program(session)
         window = self.wait_for_form(session, process)
         minimise(self, session, window)
         application = self.wait_for_minimised_application(session, window)
         self.assertIsNone(process.poll(), "the program ended on a minimise")
-        self.restore_and_check(session, process, application, window)
+        self.restore_and_check(session, process, application, window, restore)
         self.close_and_expect_exit_code_zero(session, window, process)
 
 
@@ -487,6 +507,19 @@ MINIMISE = {
 for _name, _minimise in MINIMISE.items():
     setattr(ShowCommandTest, f"test_minimising_by_the_{_name}_minimises_the_application",
             lambda self, minimise=_minimise: self.check_minimise_and_restore(minimise))
+
+# The ways other than the taskbar button to restore the application window, each of which must
+# bring the form back: the system command (the button's own menu), and ShowWindow from another
+# program, as UI Automation and some of the shell's paths restore a window.
+RESTORE = {
+    "system_command": lambda self, session, application: self.helper("syscommand", "graylevel",
+                                                                     "restore"),
+    "show_window": lambda self, session, application: self.helper("restore", "graylevel"),
+}
+for _name, _restore in RESTORE.items():
+    setattr(ShowCommandTest, f"test_restoring_the_application_by_{_name}_brings_the_form_back",
+            lambda self, restore=_restore: self.check_minimise_and_restore(
+                MINIMISE["system_command"], restore))
 
 
 class FailedStartTest(WineSessionTestCase):

@@ -4,11 +4,11 @@
 #include "support/BmpBytes.hpp"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -23,13 +23,16 @@ struct FindRequest
     HWND Found = nullptr;
 };
 
-BOOL CALLBACK VisitThreadWindow(HWND Window, LPARAM Request)
+// Allocates nothing, so that nothing can throw through EnumThreadWindows' frames.
+BOOL CALLBACK VisitThreadWindow(HWND Window, LPARAM Request) noexcept
 {
     auto& request = *reinterpret_cast<FindRequest*>(Request);
     wchar_t className[64] = {};
     ::GetClassNameW(Window, className, 64);
-    if (::IsWindowVisible(Window) && std::wstring_view(className) == request.ClassName &&
-        (request.Title == nullptr || WindowText(Window) == request.Title)) {
+    wchar_t title[256] = {};
+    ::GetWindowTextW(Window, title, 256);
+    if (::IsWindowVisible(Window) && std::wcscmp(className, request.ClassName) == 0 &&
+        (request.Title == nullptr || std::wcscmp(title, request.Title) == 0)) {
         request.Found = Window;
         return FALSE;
     }
@@ -89,6 +92,17 @@ std::wstring WindowText(HWND Window)
     wchar_t text[256] = {};
     const int length = ::GetWindowTextW(Window, text, 256);
     return {text, static_cast<std::size_t>(length)};
+}
+
+std::string WindowDescription(HWND Window)
+{
+    if (Window == nullptr)
+        return "none";
+    char className[64] = {};
+    ::GetClassNameA(Window, className, 64);
+    char text[64] = {};
+    ::GetWindowTextA(Window, text, 64);
+    return std::string(className) + " \"" + text + '"';
 }
 
 bool operator==(const RECT& A, const RECT& B)
@@ -188,4 +202,80 @@ Rgb SourcePixel(int X, int Y)
     const std::size_t at = U32At(file, BmpOffset::bfOffBits) +
                            std::size_t(height - 1 - Y) * stride + std::size_t(X) * 3;
     return {file.at(at + 2), file.at(at + 1), file.at(at)};
+}
+
+namespace {
+
+// A thread's hook procedure has no place for its own data.
+MessageBoxWatch* watching = nullptr;
+
+bool IsMessageBox(HWND Window)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(Window, className, 16);
+    return std::wcscmp(className, L"#32770") == 0;
+}
+
+} // namespace
+
+MessageBoxWatch::MessageBoxWatch(HWND Other, bool Answer) : FOther(Other), FAnswer(Answer)
+{
+    FHook = ::SetWindowsHookExW(WH_CBT, &MessageBoxWatch::Hook, nullptr, ::GetCurrentThreadId());
+    if (FHook == nullptr)
+        throw std::runtime_error("no CBT hook");
+    watching = this;
+}
+
+MessageBoxWatch::~MessageBoxWatch()
+{
+    watching = nullptr;
+    ::UnhookWindowsHookEx(FHook);
+}
+
+LRESULT CALLBACK MessageBoxWatch::Hook(int Code, WPARAM WParam, LPARAM LParam) noexcept
+{
+    auto* window = reinterpret_cast<HWND>(WParam);
+    if (watching != nullptr && Code == HCBT_CREATEWND && IsMessageBox(window))
+        watching->Record(Code, window,
+                         reinterpret_cast<const CBT_CREATEWNDW*>(LParam)->lpcs->hwndParent);
+    else if (watching != nullptr && (Code == HCBT_ACTIVATE || Code == HCBT_DESTROYWND) &&
+             IsMessageBox(window))
+        watching->Record(Code, window, ::GetWindow(window, GW_OWNER));
+    return ::CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+void MessageBoxWatch::Record(int Code, HWND Box, HWND Owner) noexcept
+{
+    if (FStepCount < static_cast<int>(std::size(FSteps)))
+        FSteps[FStepCount++] = {Code, Box, Owner, Owner != nullptr && ::IsWindowEnabled(Owner),
+                                FOther != nullptr && ::IsWindowEnabled(FOther)};
+    if (Code == HCBT_CREATEWND)
+        ++FBoxes;
+    if (Code == HCBT_ACTIVATE) {
+        ::GetWindowTextW(::GetDlgItem(Box, 0xFFFF), FText, static_cast<int>(std::size(FText)));
+        if (FAnswer)
+            ::PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+const MessageBoxWatch::Step* MessageBoxWatch::Find(int Code) const
+{
+    for (int i = 0; i < FStepCount; ++i)
+        if (FSteps[i].Code == Code)
+            return &FSteps[i];
+    return nullptr;
+}
+
+std::string MessageBoxWatch::Describe() const
+{
+    std::ostringstream text;
+    for (int i = 0; i < FStepCount; ++i) {
+        const Step& step = FSteps[i];
+        text << (step.Code == HCBT_CREATEWND  ? "CREATEWND"
+                 : step.Code == HCBT_ACTIVATE ? "ACTIVATE"
+                                              : "DESTROYWND")
+             << " owner " << (step.OwnerEnabled ? "enabled" : "disabled") << ", other "
+             << (step.OtherEnabled ? "enabled" : "disabled") << "; ";
+    }
+    return text.str();
 }

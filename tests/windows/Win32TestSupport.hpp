@@ -26,6 +26,8 @@ HWND FindApplicationWindow();
 HWND FindChild(HWND Parent, const wchar_t* Text);
 
 std::wstring WindowText(HWND Window);
+// "ClassName "Text"" of a window, or "none", for a failure's message.
+std::string WindowDescription(HWND Window);
 
 // Rectangles compared and printed in test assertions (found there by argument lookup).
 bool operator==(const RECT& A, const RECT& B);
@@ -62,3 +64,45 @@ private:
 
 // The photograph the program shows, pixel (X, Y) from the top left.
 Rgb SourcePixel(int X, int Y);
+
+// The message boxes (dialog class #32770) of this thread while it lives, as a CBT hook sees them
+// at each step of their life: whether the box's owner and Other were enabled there, and the
+// box's text once it is active. With Answer, every box is answered with OK as soon as it is
+// active, as a user pressing Return does.
+class MessageBoxWatch
+{
+public:
+    struct Step
+    {
+        int Code = 0; // HCBT_CREATEWND, HCBT_ACTIVATE or HCBT_DESTROYWND
+        HWND Box = nullptr;
+        HWND Owner = nullptr;
+        bool OwnerEnabled = false;
+        bool OtherEnabled = false;
+    };
+
+    MessageBoxWatch(HWND Other, bool Answer);
+    ~MessageBoxWatch();
+    MessageBoxWatch(const MessageBoxWatch&) = delete;
+    MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+    int Boxes() const { return FBoxes; }
+    // The last box's text, as it read when the box was activated.
+    std::wstring Text() const { return FText; }
+    // The first step of the kind, or null.
+    const Step* Find(int Code) const;
+    // "CREATEWND owner enabled, other disabled; ..." for a failure's message.
+    std::string Describe() const;
+
+private:
+    static LRESULT CALLBACK Hook(int Code, WPARAM WParam, LPARAM LParam) noexcept;
+    void Record(int Code, HWND Box, HWND Owner) noexcept;
+
+    HWND FOther;
+    bool FAnswer;
+    HHOOK FHook = nullptr;
+    int FBoxes = 0;
+    wchar_t FText[256] = {};
+    Step FSteps[16];
+    int FStepCount = 0;
+};

@@ -1,13 +1,17 @@
 #include "ProgramRun.hpp"
+#include "Win32DisabledWindows.hpp"
 #include "Win32Session.hpp"
 #include "Win32TestSupport.hpp"
+#include "support/AllocationProbe.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -155,15 +159,26 @@ TEST_F(Win32DriverTest, TheButtonClicksOnceForEachMouseClickEnterAndSpaceAndNotW
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(Win32DriverTest, TheErrorBoxIsOwnedByTheApplicationWindowAndDisablesEveryWindowWhileOpen)
+::testing::AssertionResult FormActiveWithButton1Focused(const char* What)
+{
+    HWND form = FindForm1();
+    HWND button = FindChild(form, L"Button1");
+    ::testing::AssertionResult result =
+        PumpUntil([&] { return ::GetActiveWindow() == form && ::GetFocus() == button; }, What);
+    if (!result)
+        result << "; active: " << WindowDescription(::GetActiveWindow())
+               << ", focus: " << WindowDescription(::GetFocus());
+    return result;
+}
+
+TEST_F(Win32DriverTest, TheErrorBoxDisablesTheFormAndItsOwnerItselfAndGivesBackActivationAndFocus)
 {
     const int result = RunProgram([] {
         HWND application = FindApplicationWindow();
         HWND form = FindForm1();
         ASSERT_NE(form, nullptr);
-        HWND button = FindChild(form, L"Button1");
-        ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form && ::GetFocus() == button; },
-                              "Form1 to be active with Button1 focused"));
+        ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
+        const MessageBoxWatch watch(form, false);
 
         bool seen = false;
         // Runs from the box's own message loop, once the box is there.
@@ -175,15 +190,112 @@ TEST_F(Win32DriverTest, TheErrorBoxIsOwnedByTheApplicationWindowAndDisablesEvery
             EXPECT_EQ(WindowText(box), L"graylevel");
             EXPECT_EQ(WindowText(::GetDlgItem(box, 0xFFFF)), L"Cannot create file X.bmp.");
             EXPECT_FALSE(::IsWindowEnabled(form)) << "the form is disabled while the box is open";
-            EXPECT_FALSE(::IsWindowEnabled(application));
+            EXPECT_FALSE(::IsWindowEnabled(application)) << "the box disables its owner";
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
         ShowErrorBox("graylevel", "Cannot create file X.bmp.");
-
         EXPECT_TRUE(seen);
+
+        // The box disables its owner before it is made and enables it again before it goes,
+        // only when the owner was enabled to begin with: then Windows gives the activation
+        // back to the owner, not to another program's window. The form stays disabled as long
+        // as the box is there.
+        for (const int step : {HCBT_CREATEWND, HCBT_ACTIVATE, HCBT_DESTROYWND}) {
+            const MessageBoxWatch::Step* seenStep = watch.Find(step);
+            ASSERT_NE(seenStep, nullptr) << step << ": " << watch.Describe();
+            EXPECT_EQ(seenStep->Owner, application);
+            EXPECT_EQ(seenStep->OwnerEnabled, step == HCBT_DESTROYWND) << watch.Describe();
+            EXPECT_FALSE(seenStep->OtherEnabled) << watch.Describe();
+        }
+        EXPECT_TRUE(::IsWindowEnabled(application));
         EXPECT_TRUE(::IsWindowEnabled(form));
-        EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == form && ::GetFocus() == button; },
-                              "Form1 active again with the focus back on Button1"));
+        EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active again with the focus on Button1"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A refused request for memory while the box disables the program's windows leaves no window
+// disabled, and comes back as EOutOfMemory once EnumThreadWindows has returned, never through
+// its frames. Reported from the loop, the failure shows in the box as what it is, and the
+// program goes on.
+TEST_F(Win32DriverTest, MemoryRefusedWhileTheBoxDisablesTheWindowsIsReportedAndTheProgramGoesOn)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        HWND button = FindChild(form, L"Button1");
+        ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
+
+        TestSupport::FailNextAllocationOfAtLeast(1);
+        try {
+            const TDisabledWindows disabled(application);
+            TestSupport::FailNextAllocationOfAtLeast(0);
+            ADD_FAILURE() << "the windows were disabled although the memory was refused";
+        } catch (const std::exception& failure) {
+            EXPECT_STREQ(failure.what(), "Out of memory");
+        }
+        EXPECT_TRUE(TestSupport::AllocationWasRefused());
+        EXPECT_TRUE(::IsWindowEnabled(form));
+
+        // The click's failure goes to the error box, whose making then fails the same way.
+        const MessageBoxWatch watch(form, true);
+        ReplaceButton1Click([] {
+            TestSupport::FailNextAllocationOfAtLeast(1);
+            RaiseException("Disk full");
+        });
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+        TestSupport::FailNextAllocationOfAtLeast(0);
+        EXPECT_TRUE(TestSupport::AllocationWasRefused());
+        EXPECT_EQ(watch.Boxes(), 1) << watch.Describe();
+        EXPECT_EQ(watch.Text(), L"Out of memory.");
+        EXPECT_TRUE(::IsWindowEnabled(form));
+        EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active again with the focus on Button1"));
+
+        int clicks = 0;
+        ReplaceButton1Click([&] { ++clicks; });
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+        EXPECT_EQ(clicks, 1) << "the button clicks again";
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(Win32DriverTest, AFirstPaintWhoseCallCannotBeQueuedIsReportedAndTheProgramGoesOn)
+{
+    const MessageBoxWatch watch(nullptr, true);
+    const int result = RunProgramWithFirstPostRefused([&](const bool& Refused) {
+        ASSERT_TRUE(PumpUntil(
+            [&] { return Refused && watch.Boxes() == 1 && FindThreadWindow(L"#32770") == nullptr; },
+            "the first paint's call refused, and its box shown and answered"))
+            << watch.Describe();
+        EXPECT_EQ(watch.Text(), L"Out of memory.");
+        EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active with the focus on Button1"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The taskbar button belongs to the application window; whatever activates that window, the
+// keyboard goes to the form. (Every way to restore it is tried end to end, where the window
+// manager's minimise can be waited for: tests/e2e/test_graylevel_wine.py.)
+TEST_F(Win32DriverTest, ActivatingTheApplicationWindowActivatesTheFormWithTheFocusOnItsButton)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
+        ::SetActiveWindow(application);
+        EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active again with Button1 focused"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(Win32DriverTest, ClosingTheApplicationWindowClosesTheForm)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        ::PostMessageW(application, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(form); }, "Form1 to close"));
     });
     EXPECT_EQ(result, 0);
 }

@@ -4,8 +4,10 @@
 //
 //   graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...]   runs PROGRAM with the show command
 //                                                             SHOW; exits with its exit code
-//   graylevel_wine_helper syscommand TITLE minimize           WM_SYSCOMMAND to the top-level
+//   graylevel_wine_helper syscommand TITLE minimize|restore   WM_SYSCOMMAND to the top-level
 //                                                             window TITLE
+//   graylevel_wine_helper restore TITLE                       ShowWindow(SW_RESTORE) of the
+//                                                             top-level window TITLE
 //   graylevel_wine_helper controls TITLE                      "caption left top width height"
 //                                                             per child window, client coordinates
 //   graylevel_wine_helper focus TITLE                         "active CAPTION", "focus CAPTION"
@@ -31,7 +33,8 @@ namespace {
 int Usage()
 {
     std::fputs("usage: graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...] | syscommand TITLE "
-               "minimize | controls TITLE | focus TITLE | measure FACE HEIGHT STORED_DPI\n",
+               "minimize|restore | restore TITLE | controls TITLE | focus TITLE | measure FACE "
+               "HEIGHT STORED_DPI\n",
                stderr);
     return 2;
 }
@@ -91,14 +94,28 @@ int Start(int ShowCommand, const std::vector<std::wstring>& Command)
 
 int SystemCommand(const std::wstring& Title, const std::wstring& Command)
 {
-    if (Command != L"minimize")
+    if (Command != L"minimize" && Command != L"restore")
         return Usage();
     HWND window = ::FindWindowW(nullptr, Title.c_str());
     if (window == nullptr) {
         std::fprintf(stderr, "no window \"%s\"\n", Narrow(Title).c_str());
         return 1;
     }
-    return ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0) ? 0 : 1;
+    const WPARAM command = Command == L"minimize" ? SC_MINIMIZE : SC_RESTORE;
+    return ::PostMessageW(window, WM_SYSCOMMAND, command, 0) ? 0 : 1;
+}
+
+// ShowWindow from another program, as UI Automation and some of the shell's paths restore a
+// window.
+int ShowRestored(const std::wstring& Title)
+{
+    HWND window = ::FindWindowW(nullptr, Title.c_str());
+    if (window == nullptr) {
+        std::fprintf(stderr, "no window \"%s\"\n", Narrow(Title).c_str());
+        return 1;
+    }
+    ::ShowWindow(window, SW_RESTORE);
+    return 0;
 }
 
 BOOL CALLBACK PrintChild(HWND Child, LPARAM Parent)
@@ -162,6 +179,8 @@ int main()
         return Start(std::stoi(words[1]), {words.begin() + 2, words.end()});
     if (words.size() == 3 && words[0] == L"syscommand")
         return SystemCommand(words[1], words[2]);
+    if (words.size() == 2 && words[0] == L"restore")
+        return ShowRestored(words[1]);
     if (words.size() == 2 && words[0] == L"controls")
         return Controls(words[1]);
     if (words.size() == 2 && words[0] == L"focus")
