@@ -9,7 +9,7 @@
 
 class TStream;
 class TBitmapImage;
-struct TDeviceIndependentImage;
+class TDeviceIndependentImage;
 
 enum TPixelFormat
 {
