@@ -66,18 +66,19 @@ std::string Demangled(const std::type_info& Type)
 // here, where it was read, not later in a handler.
 std::optional<std::string> ImageInconsistency(const TDeviceIndependentImage& Image)
 {
-    const BITMAPINFOHEADER& header = Image.Header;
-    if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||
-        header.biHeight > MaxBitmapSide)
+    if (Image.Width() <= 0 || Image.Width() > MaxBitmapSide || Image.Height() <= 0 ||
+        Image.Height() > MaxBitmapSide)
         return "an accepted image has a size the layer cannot describe";
-    if (header.biBitCount != 8 && header.biBitCount != 24 && header.biBitCount != 32)
+    if (Image.BitCount() != 8 && Image.BitCount() != 24 && Image.BitCount() != 32)
         return "an accepted image has a depth the layer cannot describe";
-    const std::size_t rows =
-        RowStride(header.biWidth, header.biBitCount) * static_cast<std::size_t>(header.biHeight);
-    if (Image.Bits.size() < rows)
-        return "an accepted image has fewer pixel bytes than its rows need";
-    if (header.biBitCount > 8 ? !Image.ColorTable.empty()
-                              : Image.ColorTable.size() > (std::size_t{1} << header.biBitCount))
+    // In 64 bits, so that the same inputs are judged alike whatever the width of std::size_t.
+    const std::uint64_t rows =
+        RowStride(Image.Width(), Image.BitCount()) * static_cast<std::uint64_t>(Image.Height());
+    if (Image.Stride() * static_cast<std::uint64_t>(Image.Height()) != rows ||
+        Image.Rows().size() != rows)
+        return "an accepted image's rows are not the rows its size and depth need";
+    if (Image.BitCount() > 8 ? !Image.ColorTable().empty()
+                             : Image.ColorTable().size() > (std::size_t{1} << Image.BitCount()))
         return "an accepted image has a colour table its depth cannot use";
     return std::nullopt;
 }
@@ -91,7 +92,7 @@ std::optional<std::string> BitmapInconsistency(TBitmap& Bitmap)
         return std::nullopt;
     if (auto fault = ImageInconsistency(*image))
         return fault;
-    const std::size_t stride = RowStride(image->Header.biWidth, image->Header.biBitCount);
+    const std::size_t stride = image->Stride();
     unsigned sum = 0;
     for (int row = 0; row < Bitmap.Height(); ++row) {
         const BYTE* bytes = Bitmap.ScanLine(row);

@@ -52,18 +52,23 @@ private:
 template <std::size_t N> class LittleEndianReader
 {
 public:
-    explicit LittleEndianReader(const std::array<std::uint8_t, N>& Bytes) : FBytes(Bytes) {}
+    explicit LittleEndianReader(std::span<const std::uint8_t, N> Bytes) : FBytes(Bytes) {}
 
     template <typename T> LittleEndianReader& Get(T& Value)
     {
         if (FUsed + sizeof(T) > N)
             throw std::out_of_range("LittleEndianReader: record too short");
-        Value = FromLittleEndian<T>(std::span(FBytes).subspan(FUsed).template first<sizeof(T)>());
+        Value = FromLittleEndian<T>(FBytes.subspan(FUsed).template first<sizeof(T)>());
         FUsed += sizeof(T);
         return *this;
     }
 
 private:
-    const std::array<std::uint8_t, N>& FBytes;
+    std::span<const std::uint8_t, N> FBytes;
     std::size_t FUsed = 0;
 };
+
+template <std::size_t N>
+LittleEndianReader(const std::array<std::uint8_t, N>&) -> LittleEndianReader<N>;
+template <std::size_t N>
+LittleEndianReader(std::span<const std::uint8_t, N>) -> LittleEndianReader<N>;

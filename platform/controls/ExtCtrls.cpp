@@ -18,44 +18,27 @@ bool IsGrayTable(std::span<const RGBQUAD> Table)
 
 String DescribeImage(const TDeviceIndependentImage& Image)
 {
-    const BITMAPINFOHEADER& header = Image.Header;
     const String size =
-        std::to_string(header.biWidth) + " by " + std::to_string(header.biHeight) + " pixels";
-    if (header.biBitCount <= 8 && IsGrayTable(Image.ColorTable))
+        std::to_string(Image.Width()) + " by " + std::to_string(Image.Height()) + " pixels";
+    if (Image.BitCount() <= 8 && IsGrayTable(Image.ColorTable()))
         return "Gray-level picture, " + size;
-    return "Colour picture, " + size + ", " + std::to_string(header.biBitCount) + " bits per pixel";
+    return "Colour picture, " + size + ", " + std::to_string(Image.BitCount()) + " bits per pixel";
 }
 
-[[noreturn]] void InvalidBitmap()
-{
-    throw EInvalidGraphic(String(Messages::SInvalidBitmap));
-}
-
-// The one check between a stored image and the window system: a size the layer describes, a depth
-// the drivers draw, and rows that cover the height.
+// An image crosses to the window system as plain values. Its size, depth and rows were checked
+// when it was made, so nothing is checked here, nor in the drivers.
 TNativeImage NativeImageOf(const TDeviceIndependentImage& Image)
 {
-    const BITMAPINFOHEADER& header = Image.Header;
-    if (header.biWidth <= 0 || header.biWidth > MaxBitmapSide || header.biHeight <= 0 ||
-        header.biHeight > MaxBitmapSide)
-        InvalidBitmap();
-    if (header.biBitCount != 8 && header.biBitCount != 24 && header.biBitCount != 32)
-        InvalidBitmap();
-    const std::size_t stride = RowStride(header.biWidth, header.biBitCount);
-    const auto rows = static_cast<std::size_t>(header.biHeight);
-    if (Image.Bits.size() / stride < rows)
-        InvalidBitmap();
-
     TNativeImage image;
-    image.Width = header.biWidth;
-    image.Height = header.biHeight;
-    image.BitCount = header.biBitCount;
-    image.Stride = stride;
-    image.Rows = std::span<const std::uint8_t>(Image.Bits.data(), stride * rows);
-    if (header.biBitCount == 8) {
-        const std::size_t defined = std::min(Image.ColorTable.size(), image.Palette.size());
+    image.Width = Image.Width();
+    image.Height = Image.Height();
+    image.BitCount = Image.BitCount();
+    image.Stride = Image.Stride();
+    image.Rows = Image.Rows();
+    if (Image.BitCount() == 8) {
+        const std::size_t defined = std::min(Image.ColorTable().size(), image.Palette.size());
         for (std::size_t i = 0; i < defined; ++i) {
-            const RGBQUAD& entry = Image.ColorTable[i];
+            const RGBQUAD& entry = Image.ColorTable()[i];
             image.Palette[i] = {entry.rgbRed, entry.rgbGreen, entry.rgbBlue};
         }
     }

@@ -24,7 +24,7 @@ WORD BitCountOf(TPixelFormat Format)
     case pf32bit:
         return 32;
     default:
-        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
+        InvalidBitmap();
     }
 }
 
@@ -53,7 +53,7 @@ TPixelFormat TBitmap::PixelFormat() const
 {
     if (!FImage)
         return pfDevice;
-    switch (FImage->Dib.Header.biBitCount) {
+    switch (FImage->Dib.BitCount()) {
     case 8:
         return pf8bit;
     case 24:
@@ -72,11 +72,11 @@ HPALETTE TBitmap::Palette() const
 
 void TBitmap::Rebuild(int NewWidth, int NewHeight, WORD BitCount)
 {
-    auto image = TBitmapImage::Create(NewWidth, NewHeight, BitCount);
+    auto image = TBitmapImage::Share(TDeviceIndependentImage::Blank(NewWidth, NewHeight, BitCount));
     if (FImage && FImage->Palette() != nullptr) {
         image->SetPalette(TPaletteGuard(CopyPalette(FImage->Palette())));
-        if (BitCount <= 8 && FImage->Dib.Header.biBitCount <= 8)
-            image->Dib.ColorTable = FImage->Dib.ColorTable;
+        if (BitCount <= 8 && FImage->Dib.BitCount() <= 8)
+            image->Dib.SetColorTable(FImage->Dib.ColorTable());
     }
     FImage = std::move(image);
     Changed();
@@ -84,12 +84,12 @@ void TBitmap::Rebuild(int NewWidth, int NewHeight, WORD BitCount)
 
 void TBitmap::SetWidth(int Value)
 {
-    Rebuild(Value, Height(), FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
+    Rebuild(Value, Height(), FImage ? FImage->Dib.BitCount() : DeviceBitCount);
 }
 
 void TBitmap::SetHeight(int Value)
 {
-    Rebuild(Width(), Value, FImage ? FImage->Dib.Header.biBitCount : DeviceBitCount);
+    Rebuild(Width(), Value, FImage ? FImage->Dib.BitCount() : DeviceBitCount);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Value)
@@ -109,18 +109,18 @@ void TBitmap::SetPalette(HPALETTE Value)
         return;
 
     if (!FImage)
-        FImage = TBitmapImage::Create(0, 0, DeviceBitCount);
+        FImage = TBitmapImage::Share(TDeviceIndependentImage::Blank(0, 0, DeviceBitCount));
     else if (FImage.use_count() > 1)
         FImage = FImage->Clone();
 
     TDeviceIndependentImage& dib = FImage->Dib;
-    dib.ColorTable.clear();
-    if (dib.Header.biBitCount <= 8) {
-        const UINT tableSize = std::min<UINT>(count, UINT{1} << dib.Header.biBitCount);
+    TLayerVector<RGBQUAD> table;
+    if (dib.BitCount() <= 8) {
+        const UINT tableSize = std::min<UINT>(count, UINT{1} << dib.BitCount());
         for (UINT i = 0; i < tableSize; ++i)
-            dib.ColorTable.push_back({entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
+            table.push_back({entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
     }
-    dib.Header.biClrUsed = static_cast<DWORD>(dib.ColorTable.size());
+    dib.SetColorTable(std::move(table));
 
     FImage->SetPalette(TPaletteGuard(Value));
     Changed();
@@ -132,10 +132,7 @@ BYTE* TBitmap::ScanLine(int Row)
         throw EInvalidGraphicOperation(String(Messages::SScanLine));
     if (FImage.use_count() > 1)
         FImage = FImage->Clone();
-    const TDeviceIndependentImage& dib = FImage->Dib;
-    const std::size_t stride = RowStride(dib.Header.biWidth, dib.Header.biBitCount);
-    const std::size_t storedRow = static_cast<std::size_t>(FImage->Height() - 1 - Row);
-    return FImage->Dib.Bits.data() + storedRow * stride;
+    return FImage->Dib.StoredRow(static_cast<std::size_t>(FImage->Height() - 1 - Row));
 }
 
 void TBitmap::Assign(TPersistent* Source)

@@ -17,26 +17,6 @@ TBitmapImage::~TBitmapImage()
     --liveImages;
 }
 
-std::shared_ptr<TBitmapImage> TBitmapImage::Create(int Width, int Height, WORD BitCount)
-{
-    if (Width < 0 || Width > MaxBitmapSide || Height < 0 || Height > MaxBitmapSide)
-        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
-    const std::size_t pixelBytes = RowStride(Width, BitCount) * static_cast<std::size_t>(Height);
-    if (pixelBytes > MaxPixelArrayBytes)
-        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
-
-    TDeviceIndependentImage dib;
-    dib.Header.biSize = InfoHeaderSize;
-    dib.Header.biWidth = Width;
-    dib.Header.biHeight = Height;
-    dib.Header.biPlanes = 1;
-    dib.Header.biBitCount = BitCount;
-    dib.Header.biCompression = BI_RGB;
-    dib.Header.biSizeImage = static_cast<DWORD>(pixelBytes);
-    dib.Bits.assign(pixelBytes, 0);
-    return Share(std::move(dib));
-}
-
 std::shared_ptr<TBitmapImage> TBitmapImage::Share(TDeviceIndependentImage Dib,
                                                   TPaletteGuard Palette)
 {

@@ -16,9 +16,6 @@ public:
     TBitmapImage& operator=(const TBitmapImage&) = delete;
     ~TBitmapImage();
 
-    // A fresh, zero-filled image of the given shape, or "Bitmap image is not valid" when the
-    // layer cannot describe it.
-    static std::shared_ptr<TBitmapImage> Create(int Width, int Height, WORD BitCount);
     // Dib becomes the image's own, with Palette (which it deletes when it fails).
     static std::shared_ptr<TBitmapImage> Share(TDeviceIndependentImage Dib,
                                                TPaletteGuard Palette = nullptr);
@@ -27,8 +24,8 @@ public:
 
     TDeviceIndependentImage Dib;
 
-    int Width() const noexcept { return Dib.Header.biWidth; }
-    int Height() const noexcept { return Dib.Header.biHeight; }
+    int Width() const noexcept { return Dib.Width(); }
+    int Height() const noexcept { return Dib.Height(); }
 
     HPALETTE Palette() const noexcept { return FPalette.get(); }
     // The image owns Value from here on; the palette it held before is deleted.

@@ -10,7 +10,7 @@
 
 class TStream;
 class TBitmapImage;
-struct TDeviceIndependentImage;
+class TDeviceIndependentImage;
 
 enum TPixelFormat
 {

@@ -1,7 +1,7 @@
 #include "Icon.hpp"
 
 #include "BitmapFileLayout.hpp"
-#include "LittleEndian.hpp"
+#include "IconFileLayout.hpp"
 #include "Resources.hpp"
 
 #include <array>
@@ -12,8 +12,6 @@ namespace {
 constexpr int IconSide = TIconImage::Side;
 constexpr WORD IconBitCount = 4;
 constexpr std::size_t IconColors = std::size_t{1} << IconBitCount;
-constexpr std::size_t GroupHeaderSize = 6;
-constexpr std::size_t GroupEntrySize = 14;
 constexpr std::size_t ColorRowBytes = RowStride(IconSide, IconBitCount);
 constexpr std::size_t MaskRowBytes = RowStride(IconSide, 1);
 
@@ -22,71 +20,46 @@ constexpr std::size_t MaskRowBytes = RowStride(IconSide, 1);
     throw EInvalidGraphic(Format(Messages::SInvalidIcon, {Name}));
 }
 
-// Little-endian fields at fixed offsets of a block whose size was checked first.
-class TFieldReader
+// The record at At, whose bytes the caller has checked are there.
+template <class Record> Record RecordAt(std::span<const std::uint8_t> Bytes, std::size_t At)
 {
-public:
-    explicit TFieldReader(std::span<const std::uint8_t> Bytes) : FBytes(Bytes) {}
-    BYTE U8(std::size_t At) const { return FBytes[At]; }
-    WORD U16(std::size_t At) const { return Field<WORD>(At); }
-    DWORD U32(std::size_t At) const { return Field<DWORD>(At); }
-    std::int32_t I32(std::size_t At) const { return Field<std::int32_t>(At); }
-
-private:
-    template <typename T> T Field(std::size_t At) const
-    {
-        return FromLittleEndian<T>(FBytes.subspan(At).template first<sizeof(T)>());
-    }
-
-    std::span<const std::uint8_t> FBytes;
-};
+    return ReadRecord<Record>(Bytes.subspan(At).first<Record::Size>());
+}
 
 } // namespace
 
 WORD IconImageIdFromGroup(std::span<const std::uint8_t> Group, std::string_view Name)
 {
-    if (Group.size() < GroupHeaderSize)
+    if (Group.size() < ICONDIR::Size)
         InvalidIcon(Name);
-    const TFieldReader header(Group);
-    const WORD idReserved = header.U16(0);
-    const WORD idType = header.U16(2);
-    const WORD idCount = header.U16(4);
-    if (idReserved != 0 || idType != 1 || idCount == 0 ||
-        (Group.size() - GroupHeaderSize) / GroupEntrySize < idCount)
+    const auto directory = RecordAt<ICONDIR>(Group, 0);
+    if (directory.idReserved != 0 || directory.idType != IconDirectoryType ||
+        directory.idCount == 0 ||
+        (Group.size() - ICONDIR::Size) / GRPICONDIRENTRY::Size < directory.idCount)
         InvalidIcon(Name);
-    for (std::size_t i = 0; i < idCount; ++i) {
-        const TFieldReader entry(Group.subspan(GroupHeaderSize + i * GroupEntrySize));
-        const BYTE bWidth = entry.U8(0);
-        const BYTE bHeight = entry.U8(1);
-        const BYTE bColorCount = entry.U8(2);
-        const WORD wBitCount = entry.U16(6);
-        const WORD nId = entry.U16(12);
-        if (bWidth == IconSide && bHeight == IconSide &&
-            (bColorCount == IconColors || wBitCount == IconBitCount))
-            return nId;
+    for (std::size_t i = 0; i < directory.idCount; ++i) {
+        const auto entry =
+            RecordAt<GRPICONDIRENTRY>(Group, ICONDIR::Size + i * GRPICONDIRENTRY::Size);
+        if (entry.bWidth == IconSide && entry.bHeight == IconSide &&
+            (entry.bColorCount == IconColors || entry.wBitCount == IconBitCount))
+            return entry.nId;
     }
     InvalidIcon(Name);
 }
 
 TIconImage DecodeIconImage(std::span<const std::uint8_t> Image, std::string_view Name)
 {
-    if (Image.size() < InfoHeaderSize)
+    if (Image.size() < BITMAPINFOHEADER::Size)
         InvalidIcon(Name);
-    const TFieldReader header(Image);
-    const DWORD biSize = header.U32(0);
-    const std::int32_t biWidth = header.I32(4);
-    const std::int32_t biHeight = header.I32(8);
-    const WORD biPlanes = header.U16(12);
-    const WORD biBitCount = header.U16(14);
-    const DWORD biCompression = header.U32(16);
-    const DWORD biClrUsed = header.U32(32);
+    const auto header = RecordAt<BITMAPINFOHEADER>(Image, 0);
     // The height counts the colour rows and the mask rows together.
-    if (biSize != InfoHeaderSize || biWidth != IconSide || biHeight != 2 * IconSide ||
-        biPlanes != 1 || biBitCount != IconBitCount || biCompression != BI_RGB ||
-        biClrUsed > IconColors)
+    if (header.biSize != InfoHeaderSize || header.biWidth != IconSide ||
+        header.biHeight != 2 * IconSide || header.biPlanes != 1 ||
+        header.biBitCount != IconBitCount || header.biCompression != BI_RGB ||
+        header.biClrUsed > IconColors)
         InvalidIcon(Name);
 
-    const std::size_t colors = biClrUsed == 0 ? IconColors : biClrUsed;
+    const std::size_t colors = header.biClrUsed == 0 ? IconColors : header.biClrUsed;
     const std::size_t tableAt = InfoHeaderSize;
     const std::size_t colorRowsAt = tableAt + colors * ColorTableEntrySize;
     const std::size_t maskRowsAt = colorRowsAt + ColorRowBytes * IconSide;

@@ -1,74 +1,29 @@
 #include "BitmapFileReader.hpp"
 
-#include "LittleEndian.hpp"
 #include "Streams.hpp"
 
 namespace {
 
-[[noreturn]] void InvalidBitmap()
+template <class Record> Record ReadFromStream(TStream& Stream)
 {
-    throw EInvalidGraphic(String(Messages::SInvalidBitmap));
-}
-
-template <std::size_t N> std::array<std::uint8_t, N> ReadRecord(TStream& Stream)
-{
-    std::array<std::uint8_t, N> bytes{};
+    std::array<std::uint8_t, Record::Size> bytes{};
     Stream.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
-
-BITMAPFILEHEADER ReadFileHeader(TStream& Stream)
-{
-    const auto bytes = ReadRecord<FileHeaderSize>(Stream);
-    BITMAPFILEHEADER header;
-    LittleEndianReader(bytes)
-        .Get(header.bfType)
-        .Get(header.bfSize)
-        .Get(header.bfReserved1)
-        .Get(header.bfReserved2)
-        .Get(header.bfOffBits);
-    return header;
-}
-
-BITMAPINFOHEADER ReadInfoHeader(TStream& Stream)
-{
-    const auto bytes = ReadRecord<InfoHeaderSize>(Stream);
-    BITMAPINFOHEADER header;
-    LittleEndianReader(bytes)
-        .Get(header.biSize)
-        .Get(header.biWidth)
-        .Get(header.biHeight)
-        .Get(header.biPlanes)
-        .Get(header.biBitCount)
-        .Get(header.biCompression)
-        .Get(header.biSizeImage)
-        .Get(header.biXPelsPerMeter)
-        .Get(header.biYPelsPerMeter)
-        .Get(header.biClrUsed)
-        .Get(header.biClrImportant);
-    return header;
-}
-
-bool IsSupportedDepth(WORD BitCount)
-{
-    return BitCount == 8 || BitCount == 24 || BitCount == 32;
+    return ReadRecord<Record>(bytes);
 }
 
 // Only bottom-up, uncompressed images with a plain 40-byte info header are described by the
-// layer; anything else would need a decoder we do not have.
-void RequireRepresentable(const BITMAPINFOHEADER& Header)
+// layer; anything else would need a decoder we do not have. A file holds at least one pixel. The
+// returned size is what the rows need; the image's own rule is checked again when it is made.
+std::size_t RequireRepresentable(const BITMAPINFOHEADER& Header)
 {
-    if (Header.biSize != InfoHeaderSize || Header.biCompression != BI_RGB ||
-        !IsSupportedDepth(Header.biBitCount))
+    if (Header.biSize != InfoHeaderSize || Header.biPlanes != 1 || Header.biCompression != BI_RGB ||
+        Header.biWidth == 0 || Header.biHeight == 0)
         InvalidBitmap();
-    if (Header.biWidth <= 0 || Header.biWidth > MaxBitmapSide || Header.biHeight <= 0 ||
-        Header.biHeight > MaxBitmapSide)
+    const std::size_t rowsNeed = PixelArraySize(Header.biWidth, Header.biHeight, Header.biBitCount);
+    if (Header.biSizeImage > MaxPixelArrayBytes ||
+        (Header.biSizeImage != 0 && Header.biSizeImage < rowsNeed))
         InvalidBitmap();
-    const std::size_t rowsNeed = RowStride(Header.biWidth, Header.biBitCount) * Header.biHeight;
-    if (rowsNeed > MaxPixelArrayBytes || Header.biSizeImage > MaxPixelArrayBytes)
-        InvalidBitmap();
-    if (Header.biSizeImage != 0 && Header.biSizeImage < rowsNeed)
-        InvalidBitmap();
+    return rowsNeed;
 }
 
 std::size_t ColorTableEntries(const BITMAPINFOHEADER& Header)
@@ -93,30 +48,21 @@ void RequireAvailable(TStream& Stream, std::size_t Count)
 
 TDeviceIndependentImage ReadBitmapFile(TStream& Stream)
 {
-    const BITMAPFILEHEADER fileHeader = ReadFileHeader(Stream);
-    if (fileHeader.bfType != BitmapSignature)
+    if (ReadFromStream<BITMAPFILEHEADER>(Stream).bfType != BitmapSignature)
         InvalidBitmap();
+    const auto header = ReadFromStream<BITMAPINFOHEADER>(Stream);
+    const std::size_t rowsNeed = RequireRepresentable(header);
 
-    TDeviceIndependentImage image;
-    image.Header = ReadInfoHeader(Stream);
-    if (image.Header.biPlanes != 1)
-        InvalidBitmap();
-    RequireRepresentable(image.Header);
-
-    const std::size_t entries = ColorTableEntries(image.Header);
+    const std::size_t entries = ColorTableEntries(header);
     RequireAvailable(Stream, entries * ColorTableEntrySize);
-    image.ColorTable.resize(entries);
-    for (RGBQUAD& entry : image.ColorTable) {
-        const auto bytes = ReadRecord<ColorTableEntrySize>(Stream);
-        entry = {bytes[0], bytes[1], bytes[2], bytes[3]};
-    }
+    TLayerVector<RGBQUAD> colorTable(entries);
+    for (RGBQUAD& entry : colorTable)
+        entry = ReadFromStream<RGBQUAD>(Stream);
 
-    const std::size_t pixelBytes =
-        image.Header.biSizeImage != 0
-            ? image.Header.biSizeImage
-            : RowStride(image.Header.biWidth, image.Header.biBitCount) * image.Header.biHeight;
+    const std::size_t pixelBytes = header.biSizeImage != 0 ? header.biSizeImage : rowsNeed;
     RequireAvailable(Stream, pixelBytes);
-    image.Bits.resize(pixelBytes);
-    Stream.ReadBuffer(image.Bits.data(), pixelBytes);
-    return image;
+    TLayerVector<std::uint8_t> bits(pixelBytes);
+    Stream.ReadBuffer(bits.data(), pixelBytes);
+    return TDeviceIndependentImage::Create(header.biWidth, header.biHeight, header.biBitCount,
+                                           std::move(bits), std::move(colorTable));
 }

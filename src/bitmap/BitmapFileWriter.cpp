@@ -1,48 +1,42 @@
 #include "BitmapFileWriter.hpp"
 
-#include "LittleEndian.hpp"
 #include "Streams.hpp"
 
 void WriteBitmapFile(TStream& Stream, const TDeviceIndependentImage& Image)
 {
-    const BITMAPINFOHEADER& source = Image.Header;
-    const auto colorCount = static_cast<DWORD>(Image.ColorTable.size());
-    const auto pixelBytes =
-        static_cast<DWORD>(RowStride(source.biWidth, source.biBitCount) * source.biHeight);
+    const std::span<const std::uint8_t> rows = Image.Rows();
+    const auto colorCount = static_cast<DWORD>(Image.ColorTable().size());
+    const auto pixelBytes = static_cast<DWORD>(rows.size());
     const auto offBits =
         static_cast<DWORD>(FileHeaderSize + InfoHeaderSize + ColorTableEntrySize * colorCount);
-    if (Image.Bits.size() < pixelBytes)
-        throw EInvalidGraphic(String(Messages::SInvalidBitmap));
 
-    LittleEndianWriter<FileHeaderSize> fileHeader;
-    fileHeader
-        .Put(BitmapSignature)             // bfType
-        .Put(DWORD{offBits + pixelBytes}) // bfSize
-        .Put(WORD{0})                     // bfReserved1
-        .Put(WORD{0})                     // bfReserved2
-        .Put(offBits);                    // bfOffBits
+    BITMAPFILEHEADER fileHeader;
+    fileHeader.bfType = BitmapSignature;
+    fileHeader.bfSize = offBits + pixelBytes;
+    fileHeader.bfOffBits = offBits;
 
-    LittleEndianWriter<InfoHeaderSize> infoHeader;
-    infoHeader
-        .Put(static_cast<DWORD>(InfoHeaderSize)) // biSize
-        .Put(source.biWidth)                     // biWidth
-        .Put(source.biHeight)                    // biHeight, positive: bottom row first
-        .Put(WORD{1})                            // biPlanes
-        .Put(source.biBitCount)                  // biBitCount
-        .Put(BI_RGB)                             // biCompression
-        .Put(pixelBytes)                         // biSizeImage
-        .Put(std::int32_t{0})                    // biXPelsPerMeter
-        .Put(std::int32_t{0})                    // biYPelsPerMeter
-        .Put(colorCount)                         // biClrUsed
-        .Put(DWORD{0});                          // biClrImportant
+    BITMAPINFOHEADER infoHeader;
+    infoHeader.biSize = InfoHeaderSize;
+    infoHeader.biWidth = Image.Width();
+    infoHeader.biHeight = Image.Height(); // positive: bottom row first
+    infoHeader.biPlanes = 1;
+    infoHeader.biBitCount = Image.BitCount();
+    infoHeader.biCompression = BI_RGB;
+    infoHeader.biSizeImage = pixelBytes;
+    infoHeader.biClrUsed = colorCount;
 
     TLayerVector<BYTE> colorTable;
     colorTable.reserve(ColorTableEntrySize * colorCount);
-    for (const RGBQUAD& entry : Image.ColorTable)
-        colorTable.insert(colorTable.end(), {entry.rgbBlue, entry.rgbGreen, entry.rgbRed, 0});
+    for (const RGBQUAD& entry : Image.ColorTable()) {
+        // The reserved byte goes out as zero, whatever a file read earlier carried there.
+        const auto bytes = RecordBytes(RGBQUAD{entry.rgbBlue, entry.rgbGreen, entry.rgbRed, 0});
+        colorTable.insert(colorTable.end(), bytes.begin(), bytes.end());
+    }
 
-    Stream.WriteBuffer(fileHeader.Bytes().data(), fileHeader.Bytes().size());
-    Stream.WriteBuffer(infoHeader.Bytes().data(), infoHeader.Bytes().size());
+    const auto fileHeaderBytes = RecordBytes(fileHeader);
+    const auto infoHeaderBytes = RecordBytes(infoHeader);
+    Stream.WriteBuffer(fileHeaderBytes.data(), fileHeaderBytes.size());
+    Stream.WriteBuffer(infoHeaderBytes.data(), infoHeaderBytes.size());
     Stream.WriteBuffer(colorTable.data(), colorTable.size());
-    Stream.WriteBuffer(Image.Bits.data(), pixelBytes);
+    Stream.WriteBuffer(rows.data(), rows.size());
 }

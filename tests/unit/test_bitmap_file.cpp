@@ -218,6 +218,10 @@ const DamagedInput DamagedInputs[] = {
     {"TopDownHeight", EntryPoint::File, Dimensions(5, -3), "EInvalidGraphic", NotValid},
     {"AbsurdWidth", EntryPoint::File, Dimensions(1 << 20, 1), "EInvalidGraphic", NotValid},
     {"AbsurdArea", EntryPoint::File, Dimensions(30000, 30000), "EInvalidGraphic", NotValid},
+    // Exactly 2^32 bytes of rows: 0 in a 32-bit std::size_t, which no size check would stop.
+    {"RowsOf4GiBAtTheLargestSides", EntryPoint::File,
+     With16(Dimensions(MaxBitmapSide, MaxBitmapSide), BmpOffset::biBitCount, 32), "EInvalidGraphic",
+     NotValid},
     {"SizeImageSmallerThanTheRows", EntryPoint::File,
      With32(Small24, BmpOffset::biSizeImage, 16 * 3 - 1), "EInvalidGraphic", NotValid},
     {"Empty", EntryPoint::File, [] { return Bytes{}; }, "EReadError", ReadError},

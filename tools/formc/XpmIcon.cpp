@@ -3,6 +3,7 @@
 #include "BitmapFileLayout.hpp"
 #include "ByteWriter.hpp"
 #include "FormcError.hpp"
+#include "IconFileLayout.hpp"
 
 #include <algorithm>
 #include <array>
@@ -264,25 +265,21 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& Icon)
     const std::size_t andStride = RowStride(IconSize, 1);
     const std::size_t pixelBytes = (xorStride + andStride) * IconSize;
 
-    ByteWriter out;
-    out.U32(InfoHeaderSize); // biSize
-    out.I32(IconSize);       // biWidth
-    out.I32(IconSize * 2);   // biHeight: the XOR image and the AND mask stacked
-    out.U16(1);              // biPlanes
-    out.U16(BitCount);       // biBitCount
-    out.U32(BI_RGB);         // biCompression
-    out.U32(static_cast<std::uint32_t>(pixelBytes)); // biSizeImage
-    out.I32(0);                                      // biXPelsPerMeter
-    out.I32(0);                                      // biYPelsPerMeter
-    out.U32(0);                                      // biClrUsed: all 16 of a 4-bit image
-    out.U32(0);                                      // biClrImportant
+    BITMAPINFOHEADER header;
+    header.biSize = InfoHeaderSize;
+    header.biWidth = IconSize;
+    header.biHeight = IconSize * 2; // the XOR image and the AND mask stacked
+    header.biPlanes = 1;
+    header.biBitCount = BitCount;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<std::uint32_t>(pixelBytes);
+    header.biClrUsed = 0; // all 16 of a 4-bit image
 
+    ByteWriter out;
+    out.Bytes(RecordBytes(header));
     for (std::size_t i = 0; i < ColourTableEntries; ++i) {
         Rgb rgb = i < Icon.Palette.size() ? Icon.Palette[i] : Rgb{};
-        out.U8(rgb.Blue);  // rgbBlue
-        out.U8(rgb.Green); // rgbGreen
-        out.U8(rgb.Red);   // rgbRed
-        out.U8(0);         // rgbReserved
+        out.Bytes(RecordBytes(RGBQUAD{rgb.Blue, rgb.Green, rgb.Red, 0}));
     }
 
     // Both bitmaps run bottom row first; the leftmost pixel sits in the high bits of its byte.
@@ -306,36 +303,36 @@ std::vector<std::uint8_t> IconImage(const IndexedIcon& Icon)
     return out.Take();
 }
 
-// The part of an icon's directory entry that the .ico file and the icon group resource share;
-// each then says where its one image is: an offset in the file, a resource id in the group.
-void WriteIconDirectory(ByteWriter& Out, std::size_t ImageSize)
+// The directory and the one entry's description, which the .ico file and the icon group
+// resource share; each then says where its one image is: a resource id in the group, an offset
+// in the file.
+constexpr ICONDIR OneIconDirectory{0, IconDirectoryType, 1};
+
+ICONENTRYDESCRIPTION Description(std::size_t ImageSize)
 {
-    Out.U16(0);                                     // idReserved
-    Out.U16(1);                                     // idType: icon
-    Out.U16(1);                                     // idCount
-    Out.U8(IconSize);                               // bWidth
-    Out.U8(IconSize);                               // bHeight
-    Out.U8(ColourTableEntries);                     // bColorCount
-    Out.U8(0);                                      // bReserved
-    Out.U16(1);                                     // wPlanes
-    Out.U16(BitCount);                              // wBitCount
-    Out.U32(static_cast<std::uint32_t>(ImageSize)); // dwBytesInRes
+    return {IconSize,
+            IconSize,
+            ColourTableEntries,
+            0,
+            1,
+            BitCount,
+            static_cast<std::uint32_t>(ImageSize)};
 }
 
 std::vector<std::uint8_t> IconGroup(std::size_t ImageSize)
 {
     ByteWriter out;
-    WriteIconDirectory(out, ImageSize);
-    out.U16(IconImageId); // nId
+    out.Bytes(RecordBytes(OneIconDirectory));
+    out.Bytes(RecordBytes(GRPICONDIRENTRY{Description(ImageSize), IconImageId}));
     return out.Take();
 }
 
 std::vector<std::uint8_t> IconFile(std::span<const std::uint8_t> Image)
 {
-    constexpr std::uint32_t imageOffset = 6 + 16; // ICONDIR, one ICONDIRENTRY
+    constexpr std::uint32_t imageOffset = ICONDIR::Size + ICONDIRENTRY::Size;
     ByteWriter out;
-    WriteIconDirectory(out, Image.size());
-    out.U32(imageOffset); // dwImageOffset
+    out.Bytes(RecordBytes(OneIconDirectory));
+    out.Bytes(RecordBytes(ICONDIRENTRY{Description(Image.size()), imageOffset}));
     out.Bytes(Image);
     return out.Take();
 }
