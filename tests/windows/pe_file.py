@@ -167,15 +167,21 @@ def check_manifest(found):
     return problems
 
 
-def check_version(pe, found, version):
-    data, problems = one_resource(found, RT_VERSION, 1, "version resource (VERSIONINFO 1)")
-    if data is None:
-        return problems
+def version_strings(pe):
+    """The version resource's strings: {'ProductName': ..., ...}."""
     strings = {}
     for info in getattr(pe, "FileInfo", []):
         for block in info:
             for table in getattr(block, "StringTable", []):
                 strings.update({key.decode(): value.decode() for key, value in table.entries.items()})
+    return strings
+
+
+def check_version(pe, found, version):
+    data, problems = one_resource(found, RT_VERSION, 1, "version resource (VERSIONINFO 1)")
+    if data is None:
+        return problems
+    strings = version_strings(pe)
     expected = {"ProductName": "graylevel", "FileVersion": version, "ProductVersion": version,
                 "OriginalFilename": "graylevel.exe", "InternalName": "graylevel.exe"}
     for key, value in expected.items():

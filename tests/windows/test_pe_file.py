@@ -5,6 +5,7 @@ lost what it checks for.
     test_pe_file.py PROGRAM MACHINE VERSION SOURCE_DIR BUILD_DIR [unittest arguments]
 """
 
+import json
 import re
 import sys
 import unittest
@@ -160,11 +161,16 @@ class PeFileTest(unittest.TestCase):
         self.assertTrue(any("ProductVersion" in problem for problem in found), found)
         self.assertTrue(any("numeric versions" in problem for problem in found), found)
 
-    def test_the_version_is_the_debian_package_version(self):
-        changelog = Path(BUILD_PATHS[0], "debian", "changelog").read_text()
-        debian_version = re.match(r"\S+ \(([^)-]+)", changelog).group(1)
-        self.assertEqual(debian_version, VERSION,
-                         "the project's version and debian/changelog's must agree")
+    def test_the_version_resource_says_what_the_programs_identity_says(self):
+        identity = json.loads(Path(BUILD_PATHS[1], "program-identity.json").read_text())
+        strings = pe_file.version_strings(load())
+        self.assertEqual({key: strings.get(key) for key in ("ProductName", "ProductVersion",
+                                                            "FileDescription", "CompanyName",
+                                                            "LegalCopyright")},
+                         {"ProductName": identity["name"], "ProductVersion": identity["version"],
+                          "FileDescription": identity["description"],
+                          "CompanyName": identity["publisher"],
+                          "LegalCopyright": identity["copyright"]})
 
 
 if __name__ == "__main__":
