@@ -13,6 +13,8 @@ packages=(
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl
+  # Authenticode signing of the Windows program and packages, and the test's throw-away certificate.
+  osslsigncode openssl
   # Wine's own fonts, as the usual installation of Wine brings them, and the face the Wine tests
   # put in place of the form's to prove its scaled layout.
   fonts-wine fonts-urw-base35

@@ -56,7 +56,7 @@ step "Debian flags: build" build_hardened
 step "asan: build, test" build_and_test asan build-asan
 step "windows: build, Wine tests" build_windows_and_test_under_wine
 step "windows-i686: build, file" build_windows_i686_and_check_its_file
-step "windows installer: Wine" bash scripts/package.sh windows
+step "windows installer: Wine" bash scripts/package.sh windows --throw-away-certificate
 step "Debian package: build, run" bash scripts/package.sh
 step "reproducible: exe, deb" bash scripts/reproducible.sh
 step "fuzz: build, smoke" bash scripts/fuzz.sh smoke
