@@ -100,7 +100,8 @@ if [ "${1:-}" = windows ]; then
     expected_template=$([ "$arch" = x64 ] && echo "x64;1033" || echo "Intel;1033")
     [ "$template" = "$expected_template" ] ||
       { echo "$msi: platform $template, expected $expected_template" >&2; exit 1; }
-    msiextract --directory "$scratch/$arch" "$msi" >/dev/null
+    # msiextract writes the package's icon into the folder it runs in.
+    (cd "$scratch" && msiextract --directory "$arch" "$source_dir/$msi" >/dev/null)
     cmp "$(find "$scratch/$arch" -name graylevel.exe)" "$program"
     echo "== package ($arch): Windows Installer's rules, the program's identity"
     (cd tests/windows && /usr/bin/python3 test_msi_tables.py "$source_dir/$msi" \
