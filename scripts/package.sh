@@ -28,17 +28,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
-# sign <in> <out>: Authenticode, SHA-256, with the publisher's certificate.
+# identity <build folder> <fact>: a fact of the program's identity (resources/Program.cmake).
+identity() {
+  /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' \
+    "$1/program-identity.json" "$2"
+}
+
+# sign <in> <out>: Authenticode, SHA-256, with the publisher's certificate, naming the program
+# and its home as the identity of build folder $build gives them.
 sign() {
   local with=()
   if [ -n "${GRAYLEVEL_SIGNING_PKCS12:-}" ]; then
     with=(-pkcs12 "$GRAYLEVEL_SIGNING_PKCS12")
-    [ -z "${GRAYLEVEL_SIGNING_PASSWORD_FILE:-}" ] || with+=(-readpass "$GRAYLEVEL_SIGNING_PASSWORD_FILE")
+    [ -z "${GRAYLEVEL_SIGNING_PASSWORD_FILE:-}" ] ||
+      with+=(-readpass "$GRAYLEVEL_SIGNING_PASSWORD_FILE")
   else
     with=(-certs "$GRAYLEVEL_SIGNING_CERT" -key "$GRAYLEVEL_SIGNING_KEY")
   fi
   [ -z "${GRAYLEVEL_SIGNING_TIMESTAMP_URL:-}" ] || with+=(-ts "$GRAYLEVEL_SIGNING_TIMESTAMP_URL")
-  osslsigncode sign "${with[@]}" -h sha256 -n graylevel -i "$homepage" -in "$1" -out "$2" >/dev/null
+  osslsigncode sign "${with[@]}" -h sha256 -n "$(identity "$build" name)" \
+    -i "$(identity "$build" homepage_url)" -in "$1" -out "$2" >/dev/null
 }
 
 # check_signed <signed> <as built>: the signature verifies, and the rest is the file as built.
@@ -80,11 +89,11 @@ if [ "${1:-}" = windows ]; then
     read -r preset arch <<<"$build"
     echo "== package ($arch): build$($signing && echo ", sign")"
     # The package holds the signed program when there is one, this build's otherwise.
-    program=$source_dir/build-$preset/graylevel.exe
+    build=build-$preset
+    program=$source_dir/$build/graylevel.exe
     cmake --preset "$preset" -DGRAYLEVEL_MSI_PROGRAM= >/dev/null
     if $signing; then
       cmake --build --preset "$preset" --target graylevel >/dev/null
-      homepage=$(sed -n 's/^GRAYLEVEL_HOMEPAGE_URL:STRING=//p' "build-$preset/CMakeCache.txt")
       mkdir "build-msi/$arch"
       sign "$program" "build-msi/$arch/graylevel.exe"
       check_signed "build-msi/$arch/graylevel.exe" "$program"
