@@ -42,22 +42,29 @@ def program_problems(unsigned, built):
     return []
 
 
-def msiinfo(*arguments):
-    return subprocess.run(["msiinfo", *map(str, arguments)], check=True,
-                          capture_output=True).stdout
+def msiinfo(folder, *arguments):
+    return subprocess.run(["msiinfo", *map(str, arguments)], check=True, capture_output=True,
+                          cwd=folder).stdout
 
 
-def package_contents(package):
-    contents = {"summary information": msiinfo("suminfo", package)}
-    for table in msiinfo("tables", package).decode().split():
-        contents[f"table {table}"] = msiinfo("export", package, table)
-    for stream in msiinfo("streams", package).decode().split():
-        contents[f"stream {stream}"] = msiinfo("extract", package, stream)
+def package_contents(package, folder):
+    """Its summary information, tables and streams; exporting a table with binary columns
+    (Icon) writes their files into the folder it runs in, so they are read from there too."""
+    folder.mkdir()
+    contents = {"summary information": msiinfo(folder, "suminfo", package)}
+    for table in msiinfo(folder, "tables", package).decode().split():
+        contents[f"table {table}"] = msiinfo(folder, "export", package, table)
+    for stream in msiinfo(folder, "streams", package).decode().split():
+        contents[f"stream {stream}"] = msiinfo(folder, "extract", package, stream)
+    for file in folder.rglob("*"):
+        if file.is_file():
+            contents[f"binary {file.relative_to(folder)}"] = file.read_bytes()
     return contents
 
 
 def package_problems(unsigned, built):
-    have, expected = package_contents(unsigned), package_contents(built)
+    have = package_contents(unsigned.resolve(), unsigned.parent / "unsigned-contents")
+    expected = package_contents(Path(built).resolve(), unsigned.parent / "built-contents")
     return [f"{part} differs from the built package's" for part in sorted(set(have) | set(expected))
             if have.get(part) != expected.get(part)]
 
