@@ -2,16 +2,8 @@
 # its icon, where desktops and software centres look for them under the prefix.
 include(GNUInstallDirs)
 
-# Software centres fetch the screenshots from where the project is published; the folder
-# docs/screenshots/ there must serve the README's pictures. The AppStream id is fixed for good
-# once published, so it follows the home's domain, reversed.
-set(GRAYLEVEL_HOMEPAGE_URL "https://graylevel.example.org" CACHE STRING
-    "Where graylevel is published; its docs/screenshots/ serves the README's screenshots")
-set(GRAYLEVEL_APPSTREAM_ID "org.example.graylevel")
-configure_file(${PROJECT_SOURCE_DIR}/resources/graylevel.metainfo.xml.in
-  ${PROJECT_BINARY_DIR}/${GRAYLEVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
-
-graylevel_icon_png(${PROJECT_SOURCE_DIR}/resources/mainicon.xpm
+# The AppStream file is made from the program's identity (resources/ProgramFiles.cmake).
+graylevel_icon_png(${GRAYLEVEL_ICON}
   ${PROJECT_BINARY_DIR}/graylevel.png TARGET graylevel_icon_png)
 
 install(TARGETS graylevel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

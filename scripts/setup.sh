@@ -16,6 +16,8 @@ packages=(
   # The 32-bit Linux build of the layer and its tests (qemu itself is unpacked privately by
   # scripts/emulator.sh, never installed).
   g++-multilib lib32z1-dev
+  # Authenticode signing of the Windows program and packages, and the test's throw-away certificate.
+  osslsigncode openssl
   # Wine's own fonts, as the usual installation of Wine brings them, and the face the Wine tests
   # put in place of the form's to prove its scaled layout.
   fonts-wine fonts-urw-base35

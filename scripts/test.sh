@@ -60,7 +60,7 @@ step "asan: build, test" build_and_test asan build-asan
 step "linux-i386: unit tests, qemu" build_and_test linux-i386 build-linux-i386
 step "windows: build, Wine tests" build_windows_and_test_under_wine
 step "windows-i686: file, Wine32/qemu" build_windows_i686_check_its_file_and_run_it
-step "windows installer: Wine" bash scripts/package.sh windows
+step "windows installer: Wine" bash scripts/package.sh windows --throw-away-certificate
 step "Debian package: build, run" bash scripts/package.sh
 step "reproducible: exe, deb" bash scripts/reproducible.sh
 step "fuzz: build, smoke" bash scripts/fuzz.sh smoke

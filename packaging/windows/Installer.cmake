@@ -3,31 +3,50 @@
 # builds. Not part of the default build, so that building the program needs no msitools.
 #
 # graylevel_msi(<target> VERSION <version>): <target> makes graylevel-<version>-<arch>.msi in
-# the build folder, with the icon the resource script's compiler wrote beside it. A package's product code is derived from its version and architecture,
-# so building one version again gives the same product.
+# the build folder, with the icon the resource script's compiler wrote beside it and the
+# program's identity (resources/Program.cmake). The product code and the components' GUIDs are
+# derived from the version and architecture (the components' from the architecture alone, as
+# their files stay where they are from one version to the next), so building one version again
+# gives the same product, and the two architectures never share a component.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(graylevel_msi_arch x64)
 else()
   set(graylevel_msi_arch x86)
 endif()
 find_program(GRAYLEVEL_WIXL wixl)
+# A signed copy of graylevel.exe (scripts/package.sh windows signs one when given a
+# certificate) goes into the package instead of the build's own.
+set(GRAYLEVEL_MSI_PROGRAM "" CACHE FILEPATH
+  "The graylevel.exe the Windows Installer package holds; empty: this build's")
 
 function(graylevel_msi target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION" "")
-  set(package "graylevel-${arg_VERSION}-${graylevel_msi_arch}.msi")
-  string(UUID product_code NAMESPACE F1ABAB7E-C1B6-4441-9E2E-D8605B16F2D1
+  set(package "${GRAYLEVEL_NAME}-${arg_VERSION}-${graylevel_msi_arch}.msi")
+  set(namespace F1ABAB7E-C1B6-4441-9E2E-D8605B16F2D1)
+  string(UUID product_code NAMESPACE ${namespace}
          NAME "graylevel ${arg_VERSION} ${graylevel_msi_arch}" TYPE SHA1 UPPER)
+  set(components)
+  foreach(component Program UserPrograms Shortcut)
+    string(UUID guid NAMESPACE ${namespace}
+           NAME "graylevel component ${component} ${graylevel_msi_arch}" TYPE SHA1 UPPER)
+    list(APPEND components -D "${component}Component=${guid}")
+  endforeach()
+  set(program "$<TARGET_FILE:graylevel>")
+  if(GRAYLEVEL_MSI_PROGRAM)
+    set(program "${GRAYLEVEL_MSI_PROGRAM}")
+  endif()
   # wixl takes no absolute file names, so it runs in the build folder and is given names
   # relative to it.
   add_custom_command(
     OUTPUT "${PROJECT_BINARY_DIR}/${package}"
     COMMAND "${GRAYLEVEL_WIXL}" --arch ${graylevel_msi_arch}
-            -D "Version=${arg_VERSION}" -D "ProductCode=${product_code}"
-            -D "Publisher=${GRAYLEVEL_PUBLISHER}"
-            -D "ProgramFile=$<PATH:RELATIVE_PATH,$<TARGET_FILE:graylevel>,${PROJECT_BINARY_DIR}>"
+            -D "Name=${GRAYLEVEL_NAME}" -D "Version=${arg_VERSION}"
+            -D "Description=${GRAYLEVEL_DESCRIPTION}" -D "Publisher=${GRAYLEVEL_PUBLISHER}"
+            -D "ProductCode=${product_code}" ${components}
+            -D "ProgramFile=$<PATH:RELATIVE_PATH,${program},${PROJECT_BINARY_DIR}>"
             -D "IconFile=graylevel.ico"
             -o "${package}" "${PROJECT_SOURCE_DIR}/packaging/windows/graylevel.wxs"
-    DEPENDS graylevel "${PROJECT_SOURCE_DIR}/packaging/windows/graylevel.wxs"
+    DEPENDS graylevel "${program}" "${PROJECT_SOURCE_DIR}/packaging/windows/graylevel.wxs"
             "${PROJECT_BINARY_DIR}/graylevel.rc"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     COMMENT "Making the Windows Installer package ${package}"

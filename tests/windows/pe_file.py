@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What a Windows user's system reads from graylevel.exe before and while it starts, checked in
 the file itself (so also for a program this machine cannot run): the machine, the GUI subsystem,
-DLLs the system has (the C++ runtime is linked in), no link time and no build folder in it, and
+the security flags Windows expects of a program (address space layout randomisation, data
+execution prevention, no section both writable and executable), DLLs the system has (the C++ runtime is linked in), no link time and no build folder in it, and
 the resources: the manifest, the version, the stored form TFORM1 and the icon group MAINICON.
 
     pe_file.py PROGRAM --machine x86-64|i386 --version VERSION [--build-path PATH]...
@@ -91,6 +92,34 @@ def check_header(pe, machine):
     return problems
 
 
+DYNAMIC_BASE = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"]
+NX_COMPAT = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_NX_COMPAT"]
+HIGH_ENTROPY_VA = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA"]
+RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
+SECTION_WRITE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
+SECTION_EXECUTE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+
+
+def check_security_flags(pe, machine):
+    """ASLR (which also needs the relocations kept), DEP, the 64-bit address space's full
+    randomisation on x64, and no page both writable and executable."""
+    problems = []
+    flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    expected = {"DYNAMIC_BASE": DYNAMIC_BASE, "NX_COMPAT": NX_COMPAT}
+    if machine == "x86-64":
+        expected["HIGH_ENTROPY_VA"] = HIGH_ENTROPY_VA
+    for name, flag in expected.items():
+        if not flags & flag:
+            problems.append(f"no {name} in the DLL characteristics ({flags:#06x})")
+    if pe.FILE_HEADER.Characteristics & RELOCS_STRIPPED:
+        problems.append("the relocations are stripped, so DYNAMIC_BASE cannot move the program")
+    for section in pe.sections:
+        if section.Characteristics & SECTION_WRITE and section.Characteristics & SECTION_EXECUTE:
+            name = section.Name.rstrip(b"\0").decode("ascii", "replace")
+            problems.append(f"section {name} is both writable and executable")
+    return problems
+
+
 def check_imports(pe):
     problems = []
     dlls = [entry.dll.decode("ascii", "replace")
@@ -138,15 +167,21 @@ def check_manifest(found):
     return problems
 
 
-def check_version(pe, found, version):
-    data, problems = one_resource(found, RT_VERSION, 1, "version resource (VERSIONINFO 1)")
-    if data is None:
-        return problems
+def version_strings(pe):
+    """The version resource's strings: {'ProductName': ..., ...}."""
     strings = {}
     for info in getattr(pe, "FileInfo", []):
         for block in info:
             for table in getattr(block, "StringTable", []):
                 strings.update({key.decode(): value.decode() for key, value in table.entries.items()})
+    return strings
+
+
+def check_version(pe, found, version):
+    data, problems = one_resource(found, RT_VERSION, 1, "version resource (VERSIONINFO 1)")
+    if data is None:
+        return problems
+    strings = version_strings(pe)
     expected = {"ProductName": "graylevel", "FileVersion": version, "ProductVersion": version,
                 "OriginalFilename": "graylevel.exe", "InternalName": "graylevel.exe"}
     for key, value in expected.items():
@@ -205,7 +240,7 @@ def problems(data, machine, version, build_paths=()):
     except pefile.PEFormatError as error:
         return [f"not a PE file: {error}"]
     found = resources(pe)
-    return (check_header(pe, machine) + check_imports(pe) + check_manifest(found) +
+    return (check_header(pe, machine) + check_security_flags(pe, machine) + check_imports(pe) + check_manifest(found) +
             check_version(pe, found, version) + check_form_and_icon(found) +
             check_build_paths(data, build_paths))
 

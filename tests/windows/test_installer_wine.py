@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """The Windows Installer package under Wine, used as a Windows user would: installed quietly
 over an older version of itself, the program started from its Start-menu shortcut and clicked,
-then removed, leaving nothing behind. Wine runs in a fresh prefix in a temporary folder.
+then removed, leaving nothing behind; the other architecture's package of the same version
+installed over it, replacing it; a per-machine installation refused. Wine runs in a fresh prefix
+in a temporary folder.
 
-    test_installer_wine.py PACKAGE OLDER_PACKAGE PROGRAM [unittest arguments]
+    test_installer_wine.py PACKAGE OLDER_PACKAGE PROGRAM OTHER_PACKAGE OTHER_PROGRAM
+                           [unittest arguments]
 
 OLDER_PACKAGE is the same program packaged under a lower version number; PROGRAM is the
-graylevel.exe that PACKAGE holds.
+graylevel.exe that PACKAGE holds. OTHER_PACKAGE is the package of the same version for the other
+architecture (the 32-bit one, whose program this machine cannot start, but whose installation
+can be checked), OTHER_PROGRAM the graylevel.exe it holds.
 """
 
 import os
@@ -22,14 +27,15 @@ import test_graylevel_wine as wine  # noqa: E402
 from test_graylevel import RESULT_FILE, expected_result_file  # noqa: E402
 from x11session import DEADLINE_SECONDS, wait_for  # noqa: E402
 
-PACKAGE = OLDER_PACKAGE = None  # from the command line
+PACKAGE = OLDER_PACKAGE = OTHER_PACKAGE = None  # from the command line
 MSIEXEC_DEADLINE_SECONDS = 300
 
 
 def setUpModule():
-    # The Wine tests' helper, built beside the program, measures the form's font in the prefix,
+    # The Wine tests' helper measures the form's font in the prefix,
     # which is where the program's controls are expected.
-    wine.HELPER = str(Path(PROGRAM_FILE).with_name("graylevel_wine_helper.exe"))
+    # It is built beside the older package, which is never signed.
+    wine.HELPER = str(Path(OLDER_PACKAGE).with_name("graylevel_wine_helper.exe"))
     wine.setUpModule()
 
 
@@ -42,6 +48,17 @@ def package_property(package, name):
         if key == name:
             return value
     raise KeyError(f"{package} has no property {name}")
+
+
+def package_launch_condition(package, mentioning):
+    """The message of the package's launch condition whose condition mentions a property."""
+    table = subprocess.run(["msiinfo", "export", str(package), "LaunchCondition"], check=True,
+                           capture_output=True, text=True, timeout=DEADLINE_SECONDS).stdout
+    for line in table.splitlines()[3:]:
+        condition, _, message = line.partition("\t")
+        if mentioning in condition:
+            return message
+    raise KeyError(f"{package} has no launch condition on {mentioning}")
 
 
 def read_registry(prefix):
@@ -101,15 +118,16 @@ class InstallerTest(wine.WineSessionTestCase):
         env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
         return env
 
-    def msiexec(self, *arguments):
+    def msiexec(self, *arguments, refused=False):
         """msiexec with arguments, quiet, as the user; returns once the prefix's server has
-        ended, so that its registry is on disk."""
+        ended, so that its registry is on disk. With refused, the installation must stop with
+        Windows Installer's fatal error (1603, which reaches a Unix parent as its low byte)."""
         env = self.wine_environment()
         result = subprocess.run(
             wine.as_wine_user() + [wine.wine_tool("wine64"), "msiexec", *arguments, "/qn"],
             env=env, capture_output=True, timeout=MSIEXEC_DEADLINE_SECONDS)
         wine.end_wine(env)
-        self.assertEqual(result.returncode, 0,
+        self.assertEqual(result.returncode, 1603 % 256 if refused else 0,
                          f"msiexec {' '.join(arguments)}: {result.stderr.decode(errors='replace')}")
 
     def readable_copy(self, package):
@@ -123,10 +141,11 @@ class InstallerTest(wine.WineSessionTestCase):
         return "Z:" + str(copy).replace("/", "\\")
 
     def uninstall_entry(self, registry, product_code):
-        for root in ("hkcu", "hklm"):
-            key = f"{root}\\software\\microsoft\\windows\\currentversion\\uninstall\\{product_code}"
-            if key.lower() in registry:
-                return registry[key.lower()]
+        """The product's Apps & features entry, under the user's or the machine's key, or the
+        32-bit view of either, where a 32-bit package's entry goes."""
+        for key, values in registry.items():
+            if key.endswith(f"\\uninstall\\{product_code}".lower()) and "\\currentversion\\" in key:
+                return values
         return None
 
     def assertListedOnce(self, registry, product_code, version):
@@ -202,6 +221,39 @@ class InstallerTest(wine.WineSessionTestCase):
         self.msiexec("/x", self.readable_copy(PACKAGE))
         self.assertNothingLeft(files_before, product_code, older_code, upgrade_code)
 
+    def test_the_other_architecture_replaces_the_same_version_and_per_machine_is_refused(self):
+        version = package_property(PACKAGE, "ProductVersion")
+        self.assertEqual(package_property(OTHER_PACKAGE, "ProductVersion"), version)
+        product_code = package_property(PACKAGE, "ProductCode")
+        other_code = package_property(OTHER_PACKAGE, "ProductCode")
+        self.assertNotEqual(product_code, other_code)
+        files_before = files_under(self.prefix / "drive_c")
+
+        # A per-machine installation stops before anything is installed, saying why (a quiet
+        # installation shows no message; Windows shows this one in its error box).
+        self.assertIn("ALLUSERS=1", package_launch_condition(PACKAGE, "ALLUSERS"))
+        self.msiexec("/i", self.readable_copy(PACKAGE), "ALLUSERS=1", refused=True)
+        self.assertIsNone(self.uninstall_entry(read_registry(self.prefix), product_code))
+        self.assertFalse(self.install_folder.exists(), "the refused package installed files")
+
+        self.msiexec("/i", self.readable_copy(PACKAGE))
+        self.assertListedOnce(read_registry(self.prefix), product_code, version)
+
+        # The other architecture's package of the same version takes the product's place: one
+        # product, its own program, the shortcut to it.
+        self.msiexec("/i", self.readable_copy(OTHER_PACKAGE))
+        registry = read_registry(self.prefix)
+        self.assertListedOnce(registry, other_code, version)
+        self.assertIsNone(self.uninstall_entry(registry, product_code),
+                          "the other architecture's product stays")
+        self.assertEqual((self.install_folder / "graylevel.exe").read_bytes(),
+                         Path(OTHER_PROGRAM_FILE).read_bytes())
+        self.assertShortcut()
+
+        self.msiexec("/x", self.readable_copy(OTHER_PACKAGE))
+        self.assertNothingLeft(files_before, product_code, other_code,
+                               package_property(PACKAGE, "UpgradeCode"))
+
     def assertShortcut(self):
         """The shortcut names the program, its icon and the user's Pictures folder, as the
         Shell link format stores them (UTF-16 strings, or the system's code page for the
@@ -234,14 +286,14 @@ class InstallerTest(wine.WineSessionTestCase):
 
     def assertNothingLeft(self, files_before, *codes):
         self.assertFalse(self.install_folder.exists(), f"{self.install_folder} stays")
+        self.assertFalse(self.install_folder.parent.exists(), f"{self.install_folder.parent} stays")
         self.assertFalse(self.shortcut.exists(), f"{self.shortcut} stays")
-        # The user's picture is theirs, and the empty folders Windows keeps for a user's
-        # programs and for Windows Installer's own files are the system's; everything else the
-        # packages or the program made goes.
+        # The user's picture is theirs, and the empty folder of Windows Installer's own files is
+        # the system's; everything else the packages or the program made goes.
         drive = self.prefix / "drive_c"
         left = {str(path) for path in files_under(drive) - files_before
                 if path != (self.pictures / RESULT_FILE).relative_to(drive)
-                and not ((drive / path).is_dir() and path.name in ("Programs", "Installer")
+                and not ((drive / path).is_dir() and path.name == "Installer"
                          and not any((drive / path).iterdir()))}
         self.assertEqual(left, set(), "files left behind")
         registry = read_registry(self.prefix)
@@ -253,12 +305,13 @@ class InstallerTest(wine.WineSessionTestCase):
         self.assertEqual(traces, [], "registry keys left behind")
 
 
-PROGRAM_FILE = None
+PROGRAM_FILE = OTHER_PROGRAM_FILE = None
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 6:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    PACKAGE, OLDER_PACKAGE, PROGRAM_FILE = (os.path.abspath(path) for path in sys.argv[1:4])
-    program = unittest.main(argv=[sys.argv[0], *sys.argv[4:]], exit=False, verbosity=2)
+    PACKAGE, OLDER_PACKAGE, PROGRAM_FILE, OTHER_PACKAGE, OTHER_PROGRAM_FILE = (
+        os.path.abspath(path) for path in sys.argv[1:6])
+    program = unittest.main(argv=[sys.argv[0], *sys.argv[6:]], exit=False, verbosity=2)
     sys.exit(0 if program.result.wasSuccessful() else 1)

@@ -5,6 +5,7 @@ lost what it checks for.
     test_pe_file.py PROGRAM MACHINE VERSION SOURCE_DIR BUILD_DIR [unittest arguments]
 """
 
+import json
 import re
 import sys
 import unittest
@@ -65,6 +66,26 @@ def set_field(header, field, value):
     return mutate
 
 
+def change_flags(header, field, add=0, remove=0):
+    def mutate(pe):
+        structure = getattr(pe, header)
+        setattr(structure, field, (getattr(structure, field) | add) & ~remove)
+        return pe.write()
+
+    return mutate
+
+
+def clear_dll_characteristic(name):
+    return change_flags("OPTIONAL_HEADER", "DllCharacteristics",
+                        remove=pefile.DLL_CHARACTERISTICS[name])
+
+
+def make_first_section_writable(pe):
+    """The code section (the first, executable one) becomes writable as well."""
+    pe.sections[0].Characteristics |= pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
+    return pe.write()
+
+
 def rename_first_import(pe):
     """The first DLL imported becomes another one of the same name length, as a runtime DLL
     would appear if the runtime were no longer linked in."""
@@ -83,6 +104,13 @@ DAMAGE = {
     "another machine": (set_field("FILE_HEADER", "Machine", 0x01C4), r"machine 0x01c4"),
     "the console subsystem": (set_field("OPTIONAL_HEADER", "Subsystem", 3), r"subsystem 3"),
     "a link time": (set_field("FILE_HEADER", "TimeDateStamp", 0x65000000), r"link time"),
+    "no ASLR": (clear_dll_characteristic("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"),
+                r"no DYNAMIC_BASE"),
+    "no DEP": (clear_dll_characteristic("IMAGE_DLLCHARACTERISTICS_NX_COMPAT"), r"no NX_COMPAT"),
+    "stripped relocations": (change_flags("FILE_HEADER", "Characteristics",
+                                          add=pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]),
+                             r"relocations are stripped"),
+    "a writable code section": (make_first_section_writable, r"both writable and executable"),
     "a runtime DLL": (rename_first_import, r"imports libx+\.dll"),
     "no manifest": (retype_resource(pefile.RESOURCE_TYPE["RT_MANIFEST"]),
                     r"no application manifest"),
@@ -120,16 +148,29 @@ class PeFileTest(unittest.TestCase):
                 self.assertTrue(any(re.search(expected, problem) for problem in found),
                                 f"{expected!r} not in {found}")
 
+    def test_a_64_bit_program_without_high_entropy_aslr_fails(self):
+        damaged = clear_dll_characteristic("IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA")(load())
+        found = pe_file.problems(damaged, MACHINE, VERSION, BUILD_PATHS)
+        # The 32-bit address space has no high-entropy layout to ask for.
+        expected = ["HIGH_ENTROPY_VA"] if MACHINE == "x86-64" else []
+        self.assertEqual([name for name in ("HIGH_ENTROPY_VA",)
+                          if any(name in problem for problem in found)], expected, found)
+
     def test_a_program_of_another_version_fails(self):
         found = pe_file.problems(Path(PROGRAM).read_bytes(), MACHINE, VERSION + ".1", BUILD_PATHS)
         self.assertTrue(any("ProductVersion" in problem for problem in found), found)
         self.assertTrue(any("numeric versions" in problem for problem in found), found)
 
-    def test_the_version_is_the_debian_package_version(self):
-        changelog = Path(BUILD_PATHS[0], "debian", "changelog").read_text()
-        debian_version = re.match(r"\S+ \(([^)-]+)", changelog).group(1)
-        self.assertEqual(debian_version, VERSION,
-                         "the project's version and debian/changelog's must agree")
+    def test_the_version_resource_says_what_the_programs_identity_says(self):
+        identity = json.loads(Path(BUILD_PATHS[1], "program-identity.json").read_text())
+        strings = pe_file.version_strings(load())
+        self.assertEqual({key: strings.get(key) for key in ("ProductName", "ProductVersion",
+                                                            "FileDescription", "CompanyName",
+                                                            "LegalCopyright")},
+                         {"ProductName": identity["name"], "ProductVersion": identity["version"],
+                          "FileDescription": identity["description"],
+                          "CompanyName": identity["publisher"],
+                          "LegalCopyright": identity["copyright"]})
 
 
 if __name__ == "__main__":
