@@ -4,6 +4,7 @@
 #include "NativeDriver.hpp"
 #include "Win32DisabledWindows.hpp"
 #include "Win32Handles.hpp"
+#include "Win32IconicPreview.hpp"
 #include "Win32Windows.hpp"
 
 #include <windows.h>
@@ -174,6 +175,7 @@ private:
                               x, y, 0, 0, nullptr, nullptr, FInstance, this);
         if (FApplicationWindow == nullptr)
             RaiseLastWin32Error();
+        FIconicPreview.Provide(FApplicationWindow);
     }
 
     static LRESULT CALLBACK ApplicationWindowProc(HWND Window, UINT Message, WPARAM WParam,
@@ -231,6 +233,16 @@ private:
             }
             return result;
         }
+        // The taskbar thumbnail and the Alt+Tab / peek preview show the form the button stands
+        // for; with none, the system's own picture stays.
+        case WM_DWMSENDICONICTHUMBNAIL:
+            if (HWND form = FormItStandsFor(Window); form != nullptr)
+                FIconicPreview.SendThumbnail(Window, form, LParam);
+            return 0;
+        case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+            if (HWND form = FormItStandsFor(Window); form != nullptr)
+                FIconicPreview.SendLivePreview(Window, form);
+            return 0;
         case WM_CLOSE:
             // Closing the taskbar button closes the form it stands for.
             if (HWND form = FormItStandsFor(Window); form != nullptr)
@@ -320,6 +332,7 @@ private:
     }
 
     HINSTANCE FInstance;
+    TIconicPreview FIconicPreview;
     HWND FApplicationWindow = nullptr;
     HWND FHiddenWhileMinimized = nullptr;
     HWND FLastActiveForm = nullptr;

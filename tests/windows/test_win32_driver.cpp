@@ -1,5 +1,6 @@
 #include "ProgramRun.hpp"
 #include "Win32DisabledWindows.hpp"
+#include "Win32IconicPreview.hpp"
 #include "Win32Session.hpp"
 #include "Win32TestSupport.hpp"
 #include "support/AllocationProbe.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -296,6 +298,111 @@ TEST_F(Win32DriverTest, ClosingTheApplicationWindowClosesTheForm)
         ASSERT_NE(form, nullptr);
         ::PostMessageW(application, WM_CLOSE, 0, 0);
         EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(form); }, "Form1 to close"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The window manager's picture of the application window is the form it stands for: drawn
+// whole, frame and controls included, within the size asked for and of the form's own shape.
+// (Wine's dwmapi never asks for it; only Windows shows the picture.)
+TEST_F(Win32DriverTest, TheFormsPictureFitsTheSizeAskedForKeepsItsShapeAndShowsItsContents)
+{
+    const int result = RunProgram([] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        RECT frame{};
+        ASSERT_TRUE(::GetWindowRect(form, &frame));
+        POINT client{0, 0};
+        ::ClientToScreen(form, &client);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        const Rgb background = FromColorRef(::GetSysColor(COLOR_BTNFACE));
+
+        struct Case
+        {
+            int MaxWidth;
+            int MaxHeight;
+            int Width;
+            int Height;
+        };
+        const Case cases[] = {
+            {width, height, width, height}, // the live preview: the real size
+            {2000, 2000, width, height},    // never enlarged
+            {200, 200, 200, 200 * height / width},
+            {1000, 100, 100 * width / height, 100},
+            {100, 1000, 100, 100 * height / width},
+            {1, 1, 1, 1},
+        };
+        // Hidden as it is while the application is minimised, when the taskbar shows it most.
+        for (const bool hidden : {false, true})
+            for (const Case& test : cases) {
+                SCOPED_TRACE(::testing::Message() << test.MaxWidth << " x " << test.MaxHeight
+                                                  << (hidden ? ", hidden" : ", shown"));
+                ::ShowWindow(form, hidden ? SW_HIDE : SW_SHOWNA);
+                const TBitmapHandle picture =
+                    RenderWindowPicture(form, test.MaxWidth, test.MaxHeight);
+                DIBSECTION section{};
+                ASSERT_EQ(::GetObjectW(picture.get(), sizeof(section), &section),
+                          int{sizeof(section)});
+                EXPECT_EQ(section.dsBm.bmWidth, test.Width);
+                EXPECT_EQ(section.dsBm.bmHeight, test.Height);
+                EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
+
+                const auto* pixels = static_cast<const std::uint32_t*>(section.dsBm.bmBits);
+                const auto at = [&](int X, int Y) {
+                    // Window coordinates of the form, scaled to the picture.
+                    const int x = static_cast<int>(std::int64_t{X} * test.Width / width);
+                    const int y = static_cast<int>(std::int64_t{Y} * test.Height / height);
+                    return pixels[static_cast<std::size_t>(y) * test.Width + x];
+                };
+                const auto rgb = [](std::uint32_t Pixel) {
+                    return Rgb{static_cast<std::uint8_t>(Pixel >> 16),
+                               static_cast<std::uint8_t>(Pixel >> 8),
+                               static_cast<std::uint8_t>(Pixel)};
+                };
+                EXPECT_EQ(at(0, 0) >> 24, 0xFFu) << "opaque";
+                if (test.Width < 100)
+                    continue;
+                const int left = client.x - frame.left;
+                const int top = client.y - frame.top;
+                EXPECT_EQ(rgb(at(left + Background.x, top + Background.y)), background);
+                EXPECT_NE(rgb(at(left + (Image1.left + Image1.right) / 2,
+                                 top + (Image1.top + Image1.bottom) / 2)),
+                          background)
+                    << "the photograph";
+                if (test.Width != width)
+                    continue;
+                // The button's face is the background's colour; its edge and caption are not.
+                bool drawn = false;
+                for (int y = Button1.top; y < Button1.bottom && !drawn; ++y)
+                    for (int x = Button1.left; x < Button1.right && !drawn; ++x)
+                        drawn = rgb(at(left + x, top + y)) != background;
+                EXPECT_TRUE(drawn) << "Button1";
+            }
+        ::ShowWindow(form, SW_SHOW);
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Asked for the taskbar's pictures, the application window answers without a failure to report
+// and gives back every GDI object it made for them.
+TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoGdiObject)
+{
+    const MessageBoxWatch watch(nullptr, true);
+    const int result = RunProgram([&] {
+        HWND application = FindApplicationWindow();
+        ASSERT_NE(FindForm1(), nullptr);
+        const auto ask = [&] {
+            ::SendMessageW(application, WM_DWMSENDICONICTHUMBNAIL, 0, MAKELPARAM(150, 200));
+            ::SendMessageW(application, WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, 0);
+        };
+        // The first round may leave the system's own lasting objects (a halftone palette).
+        ask();
+        const DWORD before = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+        for (int round = 0; round < 5; ++round)
+            ask();
+        EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), before);
+        EXPECT_EQ(watch.Boxes(), 0) << watch.Describe();
     });
     EXPECT_EQ(result, 0);
 }
