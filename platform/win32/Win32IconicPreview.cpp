@@ -169,8 +169,11 @@ void TIconicPreview::Provide(HWND Window) const noexcept
 
 void TIconicPreview::SendThumbnail(HWND Window, HWND Form, LPARAM MaximumSize) const
 {
-    const TBitmapHandle picture =
-        RenderWindowPicture(Form, HIWORD(MaximumSize), LOWORD(MaximumSize));
+    const int maxWidth = HIWORD(MaximumSize);
+    const int maxHeight = LOWORD(MaximumSize);
+    if (maxWidth == 0 || maxHeight == 0)
+        return;
+    const TBitmapHandle picture = RenderWindowPicture(Form, maxWidth, maxHeight);
     // The window manager keeps its own copy. A refusal (composition turned off since it asked)
     // leaves the system's picture, as before.
     if (FSetIconicThumbnail != nullptr)
@@ -183,6 +186,16 @@ void TIconicPreview::SendLivePreview(HWND Window, HWND Form) const
     RECT application{};
     if (!::GetWindowRect(Form, &form) || !::GetWindowRect(Window, &application))
         RaiseLastWin32Error();
+    // Minimised, the application window is parked off the screen; the preview belongs where
+    // it is restored to (its normal place, in work-area coordinates, which are the screen's
+    // unless the taskbar sits at the top or the left).
+    if (::IsIconic(Window)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        if (!::GetWindowPlacement(Window, &placement))
+            RaiseLastWin32Error();
+        application = placement.rcNormalPosition;
+    }
     const TBitmapHandle picture =
         RenderWindowPicture(Form, form.right - form.left, form.bottom - form.top);
     // Shown where the form is: the picture's place relative to the application window's.

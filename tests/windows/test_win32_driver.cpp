@@ -385,7 +385,8 @@ TEST_F(Win32DriverTest, TheFormsPictureFitsTheSizeAskedForKeepsItsShapeAndShowsI
 }
 
 // Asked for the taskbar's pictures, the application window answers without a failure to report
-// and gives back every GDI object it made for them.
+// and gives back every GDI object it made for them. (Wine 8 counts no GDI objects: its
+// GetGuiResources answers 0, so there only the answer is checked.)
 TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoGdiObject)
 {
     const MessageBoxWatch watch(nullptr, true);
