@@ -12,6 +12,12 @@ TScreenDC::TScreenDC() : FDC(::GetDC(nullptr))
         RaiseOutOfResources();
 }
 
+TMemoryDC::TMemoryDC() : FDC(::CreateCompatibleDC(nullptr))
+{
+    if (FDC == nullptr)
+        RaiseOutOfResources();
+}
+
 std::wstring WideFromUtf8(std::string_view Text)
 {
     if (Text.empty())

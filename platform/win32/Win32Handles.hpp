@@ -37,6 +37,20 @@ private:
     HDC FDC;
 };
 
+// A memory device context, deleted on every path.
+class TMemoryDC
+{
+public:
+    TMemoryDC();
+    ~TMemoryDC() { ::DeleteDC(FDC); }
+    TMemoryDC(const TMemoryDC&) = delete;
+    TMemoryDC& operator=(const TMemoryDC&) = delete;
+    HDC Get() const noexcept { return FDC; }
+
+private:
+    HDC FDC;
+};
+
 // An object selected into a device context until the scope ends.
 class TSelection
 {

@@ -9,24 +9,6 @@
 
 namespace {
 
-// A memory device context, deleted on every path.
-class TMemoryDC
-{
-public:
-    TMemoryDC() : FDC(::CreateCompatibleDC(nullptr))
-    {
-        if (FDC == nullptr)
-            RaiseOutOfResources();
-    }
-    ~TMemoryDC() { ::DeleteDC(FDC); }
-    TMemoryDC(const TMemoryDC&) = delete;
-    TMemoryDC& operator=(const TMemoryDC&) = delete;
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HDC FDC;
-};
-
 struct TDibSection
 {
     TBitmapHandle Bitmap;
