@@ -28,9 +28,9 @@ constexpr GUID AccessibilityTypeLibrary = {
 TComPtr<ITypeInfo> LoadAccessibleTypeInfo() noexcept
 {
     TComPtr<ITypeLib> library;
-    if (FAILED(
-            ::LoadRegTypeLib(AccessibilityTypeLibrary, 1, 1, LOCALE_NEUTRAL, library.Receive())) &&
-        FAILED(::LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Receive())))
+    if (FAILED(ComLibraries().LoadRegTypeLib(AccessibilityTypeLibrary, 1, 1, LOCALE_NEUTRAL,
+                                             library.Receive())) &&
+        FAILED(ComLibraries().LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Receive())))
         return {};
     TComPtr<ITypeInfo> info;
     if (FAILED(library->GetTypeInfoOfGuid(__uuidof(IAccessible), info.Receive())))
@@ -68,8 +68,7 @@ struct TChild
 
 VARIANT ChildVariant(long ChildId) noexcept
 {
-    VARIANT result;
-    ::VariantInit(&result);
+    VARIANT result{};
     result.vt = VT_I4;
     result.lVal = ChildId;
     return result;
@@ -79,14 +78,14 @@ VARIANT ChildVariant(long ChildId) noexcept
 HRESULT ReturnText(const std::string& Text, BSTR* Result)
 {
     const std::wstring wide = WideFromUtf8(Text);
-    *Result = ::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    *Result = ComLibraries().SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     return *Result != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 template <typename TOut> void Clear(TOut* Out) noexcept
 {
     if constexpr (std::is_same_v<TOut, VARIANT>)
-        ::VariantInit(Out);
+        *Out = VARIANT{};
     else if constexpr (std::is_same_v<TOut, LONG>)
         *Out = 0;
     else
@@ -113,7 +112,7 @@ public:
         FTypeInfo.Reset();
         // Drops the references that COM holds for clients in other processes; their next call
         // fails instead of reaching an object whose window is gone.
-        ::CoDisconnectObject(static_cast<IAccessible*>(this), 0);
+        ComLibraries().CoDisconnectObject(static_cast<IAccessible*>(this), 0);
     }
 
     // IUnknown
@@ -189,7 +188,7 @@ public:
             // Without the type library no name is known.
             if (info == nullptr)
                 return DISP_E_UNKNOWNNAME;
-            return ::DispGetIDsOfNames(info, Names, Count, Ids);
+            return ComLibraries().DispGetIDsOfNames(info, Names, Count, Ids);
         });
     }
 
@@ -204,8 +203,8 @@ public:
             if (info == nullptr)
                 return DISP_E_MEMBERNOTFOUND;
             // The call comes back through the vtable, into the methods below.
-            return ::DispInvoke(static_cast<IAccessible*>(this), info, Member, Flags, Parameters,
-                                Result, Exception, WrongArgument);
+            return ComLibraries().DispInvoke(static_cast<IAccessible*>(this), info, Member, Flags,
+                                             Parameters, Result, Exception, WrongArgument);
         });
     }
 
@@ -245,9 +244,9 @@ public:
             // A windowless control is a simple element: its parent answers for it.
             if (child->Kind == TChild::TKind::Item)
                 return S_FALSE;
-            return ::AccessibleObjectFromWindow(child->Window, static_cast<DWORD>(OBJID_WINDOW),
-                                                __uuidof(IDispatch),
-                                                reinterpret_cast<void**>(Child));
+            return ComLibraries().AccessibleObjectFromWindow(
+                child->Window, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
+                reinterpret_cast<void**>(Child));
         });
     }
 
@@ -545,9 +544,9 @@ private:
             return ObjectCall(*FStandard.Get(), ChildVariant(CHILDID_SELF));
         case TChild::TKind::Window: {
             TComPtr<IAccessible> object;
-            const HRESULT result =
-                ::AccessibleObjectFromWindow(child->Window, static_cast<DWORD>(OBJID_WINDOW),
-                                             __uuidof(IAccessible), object.ReceiveVoid());
+            const HRESULT result = ComLibraries().AccessibleObjectFromWindow(
+                child->Window, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IAccessible),
+                object.ReceiveVoid());
             if (FAILED(result))
                 return result;
             return ObjectCall(*object.Get(), ChildVariant(CHILDID_SELF));
@@ -623,9 +622,9 @@ private:
     static HRESULT ReturnWindowObject(HWND Window, VARIANT* Result)
     {
         IDispatch* object = nullptr;
-        const HRESULT result =
-            ::AccessibleObjectFromWindow(Window, static_cast<DWORD>(OBJID_WINDOW),
-                                         __uuidof(IDispatch), reinterpret_cast<void**>(&object));
+        const HRESULT result = ComLibraries().AccessibleObjectFromWindow(
+            Window, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
+            reinterpret_cast<void**>(&object));
         if (FAILED(result))
             return result;
         Result->vt = VT_DISPATCH;
@@ -646,9 +645,12 @@ private:
 
 IAccessible* CreateFormAccessible(HWND Window, TNativeFormEvents& Events) noexcept
 {
+    const TComLibraries* libraries = LoadComLibraries();
+    if (libraries == nullptr)
+        return nullptr;
     TComPtr<IAccessible> standard;
-    if (FAILED(::CreateStdAccessibleObject(Window, OBJID_CLIENT, __uuidof(IAccessible),
-                                           standard.ReceiveVoid())))
+    if (FAILED(libraries->CreateStdAccessibleObject(Window, OBJID_CLIENT, __uuidof(IAccessible),
+                                                    standard.ReceiveVoid())))
         return nullptr;
     return new (std::nothrow) TFormClientAccessible(Window, Events, standard.Detach());
 }
@@ -665,7 +667,7 @@ TFormAccessibility::~TFormAccessibility()
 {
     Disconnect();
     if (FApartmentOpened)
-        ::CoUninitialize();
+        ComLibraries().CoUninitialize();
 }
 
 LRESULT TFormAccessibility::Answer(HWND Window, WPARAM WParam, LPARAM LParam) noexcept
@@ -674,10 +676,12 @@ LRESULT TFormAccessibility::Answer(HWND Window, WPARAM WParam, LPARAM LParam) no
     if (static_cast<DWORD>(LParam) != static_cast<DWORD>(OBJID_CLIENT))
         return ::DefWindowProcW(Window, WM_GETOBJECT, WParam, LParam);
     if (FObject == nullptr) {
+        if (LoadComLibraries() == nullptr)
+            return ::DefWindowProcW(Window, WM_GETOBJECT, WParam, LParam);
         // Handing the object to another process takes COM on this thread; a thread that has
         // it already, in whichever apartment, keeps it as it is.
         if (!FApartmentOpened) {
-            const HRESULT opened = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            const HRESULT opened = ComLibraries().CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             FApartmentOpened = SUCCEEDED(opened);
         }
         FObject = CreateFormAccessible(Window, FEvents);
@@ -686,7 +690,7 @@ LRESULT TFormAccessibility::Answer(HWND Window, WPARAM WParam, LPARAM LParam) no
         // Before the first client reads anything, so that it finds the marks.
         FLiveRegions.Mark(Window, static_cast<long>(FEvents.NativeAccessibleItems().size()));
     }
-    const LRESULT result = ::LresultFromObject(__uuidof(IAccessible), WParam, FObject);
+    const LRESULT result = ComLibraries().LresultFromObject(__uuidof(IAccessible), WParam, FObject);
     // A negative result is an error code; the client then gets the standard object.
     if (result < 0)
         return ::DefWindowProcW(Window, WM_GETOBJECT, WParam, LParam);

@@ -4,6 +4,8 @@
 
 #include <ole2.h>
 
+#include "Win32ComLibraries.hpp"
+
 #include <utility>
 
 // One reference to a COM interface, given back on every path.
@@ -51,43 +53,56 @@ private:
     TInterface* FPointer = nullptr;
 };
 
-// A VARIANT cleared on every path.
+// A VARIANT cleared on every path. Empty (VT_EMPTY, all zero) as VariantInit would leave it, and
+// only ever filled by calls made after the COM libraries have loaded.
 class TVariant
 {
 public:
-    TVariant() noexcept { ::VariantInit(&FValue); }
-    ~TVariant() { ::VariantClear(&FValue); }
+    TVariant() noexcept = default;
+    ~TVariant() { Clear(); }
     TVariant(const TVariant&) = delete;
     TVariant& operator=(const TVariant&) = delete;
 
     // For a call that fills a VARIANT through an out-parameter.
     VARIANT* Receive() noexcept
     {
-        ::VariantClear(&FValue);
+        Clear();
         return &FValue;
     }
     const VARIANT& Get() const noexcept { return FValue; }
 
 private:
-    VARIANT FValue;
+    void Clear() noexcept
+    {
+        if (FValue.vt != VT_EMPTY)
+            ComLibraries().VariantClear(&FValue);
+    }
+
+    VARIANT FValue{};
 };
 
-// A BSTR freed on every path.
+// A BSTR freed on every path; only ever filled by calls made after the COM libraries have loaded.
 class TBstr
 {
 public:
     TBstr() noexcept = default;
-    ~TBstr() { ::SysFreeString(FValue); }
+    ~TBstr() { Free(); }
     TBstr(const TBstr&) = delete;
     TBstr& operator=(const TBstr&) = delete;
 
     BSTR* Receive() noexcept
     {
-        ::SysFreeString(std::exchange(FValue, nullptr));
+        Free();
         return &FValue;
     }
     BSTR Get() const noexcept { return FValue; }
 
 private:
+    void Free() noexcept
+    {
+        if (BSTR value = std::exchange(FValue, nullptr))
+            ComLibraries().SysFreeString(value);
+    }
+
     BSTR FValue = nullptr;
 };

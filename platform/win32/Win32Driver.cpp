@@ -175,7 +175,6 @@ private:
                               x, y, 0, 0, nullptr, nullptr, FInstance, this);
         if (FApplicationWindow == nullptr)
             RaiseLastWin32Error();
-        FIconicPreview.Provide(FApplicationWindow);
     }
 
     static LRESULT CALLBACK ApplicationWindowProc(HWND Window, UINT Message, WPARAM WParam,
@@ -219,6 +218,13 @@ private:
                 ActivateForm(Window);
             return result;
         }
+        case WM_FORM_PAINTED:
+            // The program is on the screen: its taskbar button follows, and the previews the
+            // button shows are provided from now on.
+            if (!::IsWindowVisible(Window))
+                ::ShowWindow(Window, SW_SHOWNOACTIVATE);
+            FIconicPreview.Provide(Window);
+            return 0;
         case WM_FORM_ACTIVATED:
             FLastActiveForm = reinterpret_cast<HWND>(LParam);
             return 0;

@@ -2,8 +2,6 @@
 
 #include "LayerBridge.hpp"
 
-#include <dwmapi.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -118,28 +116,14 @@ TBitmapHandle RenderWindowPicture(HWND Window, int MaxWidth, int MaxHeight)
     return std::move(picture.Bitmap);
 }
 
-TIconicPreview::TIconicPreview()
-    // From the system folder only, never from beside the program.
-    : FLibrary(::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+void TIconicPreview::Provide(HWND Window) noexcept
 {
-    if (FLibrary == nullptr)
-        return;
-    FSetWindowAttribute = reinterpret_cast<TSetWindowAttribute>(
-        reinterpret_cast<void*>(::GetProcAddress(FLibrary, "DwmSetWindowAttribute")));
-    FSetIconicThumbnail = reinterpret_cast<TSetIconicThumbnail>(
-        reinterpret_cast<void*>(::GetProcAddress(FLibrary, "DwmSetIconicThumbnail")));
-    FSetIconicLivePreviewBitmap = reinterpret_cast<TSetIconicLivePreviewBitmap>(
-        reinterpret_cast<void*>(::GetProcAddress(FLibrary, "DwmSetIconicLivePreviewBitmap")));
-}
-
-TIconicPreview::~TIconicPreview()
-{
-    if (FLibrary != nullptr)
-        ::FreeLibrary(FLibrary);
-}
-
-void TIconicPreview::Provide(HWND Window) const noexcept
-{
+    if (!FLibrary) {
+        FLibrary.emplace(L"dwmapi.dll");
+        FLibrary->Find(FSetWindowAttribute, "DwmSetWindowAttribute");
+        FLibrary->Find(FSetIconicThumbnail, "DwmSetIconicThumbnail");
+        FLibrary->Find(FSetIconicLivePreviewBitmap, "DwmSetIconicLivePreviewBitmap");
+    }
     if (FSetWindowAttribute == nullptr)
         return;
     // Refused without composition (and by Wine's dwmapi): then no preview is asked for, and the

@@ -4,12 +4,11 @@ void TLiveRegions::Mark(HWND Window, long Count) noexcept
 {
     if (FServices)
         return;
-    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IAccPropServices, FServices.ReceiveVoid())))
+    if (FAILED(ComLibraries().CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IAccPropServices, FServices.ReceiveVoid())))
         return;
     FWindow = Window;
-    VARIANT polite;
-    ::VariantInit(&polite);
+    VARIANT polite{};
     polite.vt = VT_I4;
     polite.lVal = LiveSettingPolite;
     for (long child = 1; child <= Count; ++child) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,8 +275,11 @@ public:
         // The taskbar button comes after the form, not before: an X window manager focuses the
         // application window as it appears, and Wine hands that focus on to the active form
         // only if the form is on screen by then. The manager never focuses the form itself,
-        // which has no taskbar entry of its own.
-        ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
+        // which has no taskbar entry of its own. The first time, the button waits for the
+        // form's first paint (WM_FORM_PAINTED), which then need not wait for the button; a
+        // form with nothing to paint shows it at once.
+        if (FPainted || !::GetUpdateRect(FWindow, nullptr, FALSE))
+            ::SendMessageW(FApplicationWindow, WM_SHOW_APPLICATION, 0, 0);
     }
 
     void Hide() override { ::ShowWindow(FWindow, SW_HIDE); }
@@ -393,6 +397,11 @@ private:
         } end{FWindow, paint};
         TWin32Canvas canvas(dc);
         FEvents.NativePaint(canvas, FromRECT(paint.rcPaint));
+        // Posted, so that what waits for the program to be on the screen comes after this
+        // paint and whatever the paint itself queued.
+        if (!std::exchange(FPainted, true))
+            ::PostMessageW(FApplicationWindow, WM_FORM_PAINTED, 0,
+                           reinterpret_cast<LPARAM>(FWindow));
     }
 
     void PrintClient(HDC DC)
@@ -428,6 +437,7 @@ private:
     TNativeFormEvents& FEvents;
     HWND FWindow = nullptr;
     HWND FFocusedChild = nullptr;
+    bool FPainted = false;
     TIconHandle FIcon;
     int FLastButtonId = 0;
     TFormAccessibility FAccessibility;

@@ -19,6 +19,9 @@ inline constexpr UINT WM_SHOW_APPLICATION = WM_APP + 3;
 // WM_FORM_ACTIVATED: lParam is the form that has just been activated, the one the taskbar button
 // stands for from now on.
 inline constexpr UINT WM_FORM_ACTIVATED = WM_APP + 5;
+// WM_FORM_PAINTED: a form has painted for the first time, so the program is on the screen and
+// the taskbar button must be there.
+inline constexpr UINT WM_FORM_PAINTED = WM_APP + 6;
 
 void RegisterFormWindowClass(HINSTANCE Instance);
 void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;

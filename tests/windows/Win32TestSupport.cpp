@@ -75,7 +75,11 @@ HWND FindForm1()
 
 HWND FindApplicationWindow()
 {
-    return FindThreadWindow(L"TApplication");
+    // Shown, with its taskbar button, once the main form has painted for the first time.
+    HWND found = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (found = FindThreadWindow(L"TApplication")) != nullptr; },
+                          "the application window to be shown"));
+    return found;
 }
 
 HWND FindChild(HWND Parent, const wchar_t* Text)

@@ -19,7 +19,8 @@
 
 // This thread's visible top-level window of the class (and title, unless null), or null.
 HWND FindThreadWindow(const wchar_t* ClassName, const wchar_t* Title = nullptr);
-// The program's main form and its application window (the taskbar button's owner).
+// The program's main form, and its application window (the taskbar button's owner), waited
+// for: it is shown after the form's first paint.
 HWND FindForm1();
 HWND FindApplicationWindow();
 // The form's child window showing Text.

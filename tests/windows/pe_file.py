@@ -2,7 +2,8 @@
 """What a Windows user's system reads from graylevel.exe before and while it starts, checked in
 the file itself (so also for a program this machine cannot run): the machine, the GUI subsystem,
 the security flags Windows expects of a program (address space layout randomisation, data
-execution prevention, no section both writable and executable), DLLs the system has (the C++ runtime is linked in), no link time and no build folder in it, and
+execution prevention, no section both writable and executable), DLLs the system has (the C++
+runtime is linked in) and none that need not be loaded before the program runs, no link time and no build folder in it, and
 the resources: the manifest, the version, the stored form TFORM1 and the icon group MAINICON.
 
     pe_file.py PROGRAM --machine x86-64|i386 --version VERSION [--build-path PATH]...
@@ -30,6 +31,9 @@ SYSTEM_DLLS = {
     "ntdll.dll", "ole32.dll", "oleacc.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
     "user32.dll", "uxtheme.dll", "version.dll",
 }
+# Loaded by the program when a client first asks for what they do (accessibility, taskbar
+# previews); imported, Windows would load them and run their start-up before the program's own.
+LOADED_WHEN_ASKED_FOR = {"dwmapi.dll", "ole32.dll", "oleacc.dll", "oleaut32.dll"}
 # The Universal CRT's API sets, which Windows 10 has and Windows 7 gets through its update.
 SYSTEM_DLL_PREFIXES = ("api-ms-win-",)
 
@@ -130,6 +134,9 @@ def check_imports(pe):
     for dll in dlls:
         if dll.lower() not in SYSTEM_DLLS and not dll.lower().startswith(SYSTEM_DLL_PREFIXES):
             problems.append(f"imports {dll}, which is not one of Windows' own DLLs")
+        elif dll.lower() in LOADED_WHEN_ASKED_FOR:
+            problems.append(f"imports {dll}, which the program loads when it is first needed, "
+                            "not on its way up")
     return problems
 
 

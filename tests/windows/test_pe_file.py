@@ -95,6 +95,13 @@ def rename_first_import(pe):
     return pe.write()
 
 
+def import_ole32(pe):
+    """The user32 import becomes ole32 (the same name length), as if COM were imported again."""
+    entry = next(e for e in pe.DIRECTORY_ENTRY_IMPORT if e.dll.lower() == b"user32.dll")
+    pe.set_bytes_at_rva(entry.struct.Name, b"ole32.dll\0")
+    return pe.write()
+
+
 def append_build_path(pe):
     return pe.write() + BUILD_PATHS[0].encode("utf-8")
 
@@ -112,6 +119,7 @@ DAMAGE = {
                              r"relocations are stripped"),
     "a writable code section": (make_first_section_writable, r"both writable and executable"),
     "a runtime DLL": (rename_first_import, r"imports libx+\.dll"),
+    "COM imported": (import_ole32, r"imports ole32\.dll, which the program loads when"),
     "no manifest": (retype_resource(pefile.RESOURCE_TYPE["RT_MANIFEST"]),
                     r"no application manifest"),
     "a manifest asking for more rights": (replace_bytes('"asInvoker"', '"asAdmin__"'),
