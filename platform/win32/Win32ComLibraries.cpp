@@ -13,25 +13,21 @@ public:
         : FOle(L"ole32.dll"), FAutomation(L"oleaut32.dll"), FAccessibility(L"oleacc.dll")
     {
         TComLibraries& f = FFunctions;
-        FOle.Find(f.CoInitializeEx, "CoInitializeEx");
-        FOle.Find(f.CoUninitialize, "CoUninitialize");
-        FOle.Find(f.CoCreateInstance, "CoCreateInstance");
-        FOle.Find(f.CoDisconnectObject, "CoDisconnectObject");
-        FAutomation.Find(f.SysAllocStringLen, "SysAllocStringLen");
-        FAutomation.Find(f.SysFreeString, "SysFreeString");
-        FAutomation.Find(f.VariantClear, "VariantClear");
-        FAutomation.Find(f.LoadRegTypeLib, "LoadRegTypeLib");
-        FAutomation.Find(f.LoadTypeLibEx, "LoadTypeLibEx");
-        FAutomation.Find(f.DispGetIDsOfNames, "DispGetIDsOfNames");
-        FAutomation.Find(f.DispInvoke, "DispInvoke");
-        FAccessibility.Find(f.AccessibleObjectFromWindow, "AccessibleObjectFromWindow");
-        FAccessibility.Find(f.CreateStdAccessibleObject, "CreateStdAccessibleObject");
-        FAccessibility.Find(f.LresultFromObject, "LresultFromObject");
-        FComplete = f.CoInitializeEx && f.CoUninitialize && f.CoCreateInstance &&
-                    f.CoDisconnectObject && f.SysAllocStringLen && f.SysFreeString &&
-                    f.VariantClear && f.LoadRegTypeLib && f.LoadTypeLibEx && f.DispGetIDsOfNames &&
-                    f.DispInvoke && f.AccessibleObjectFromWindow && f.CreateStdAccessibleObject &&
-                    f.LresultFromObject;
+        FComplete &= FOle.Find(f.CoInitializeEx, "CoInitializeEx");
+        FComplete &= FOle.Find(f.CoUninitialize, "CoUninitialize");
+        FComplete &= FOle.Find(f.CoCreateInstance, "CoCreateInstance");
+        FComplete &= FOle.Find(f.CoDisconnectObject, "CoDisconnectObject");
+        FComplete &= FAutomation.Find(f.SysAllocStringLen, "SysAllocStringLen");
+        FComplete &= FAutomation.Find(f.SysFreeString, "SysFreeString");
+        FComplete &= FAutomation.Find(f.VariantClear, "VariantClear");
+        FComplete &= FAutomation.Find(f.LoadRegTypeLib, "LoadRegTypeLib");
+        FComplete &= FAutomation.Find(f.LoadTypeLibEx, "LoadTypeLibEx");
+        FComplete &= FAutomation.Find(f.DispGetIDsOfNames, "DispGetIDsOfNames");
+        FComplete &= FAutomation.Find(f.DispInvoke, "DispInvoke");
+        FComplete &=
+            FAccessibility.Find(f.AccessibleObjectFromWindow, "AccessibleObjectFromWindow");
+        FComplete &= FAccessibility.Find(f.CreateStdAccessibleObject, "CreateStdAccessibleObject");
+        FComplete &= FAccessibility.Find(f.LresultFromObject, "LresultFromObject");
     }
 
     const TComLibraries* Functions() const noexcept { return FComplete ? &FFunctions : nullptr; }
@@ -41,7 +37,7 @@ private:
     TSystemLibrary FAutomation;
     TSystemLibrary FAccessibility;
     TComLibraries FFunctions{};
-    bool FComplete = false;
+    bool FComplete = true;
 };
 
 } // namespace

@@ -203,8 +203,7 @@ private:
             RunOnePosted();
             return 0;
         case WM_SHOW_APPLICATION:
-            if (!::IsWindowVisible(Window))
-                ::ShowWindow(Window, SW_SHOWNOACTIVATE);
+            ShowTaskbarButton(Window);
             return 0;
         case WM_MINIMIZE_APPLICATION:
             MinimizeWithForm(Window, static_cast<int>(WParam), reinterpret_cast<HWND>(LParam));
@@ -221,8 +220,7 @@ private:
         case WM_FORM_PAINTED:
             // The program is on the screen: its taskbar button follows, and the previews the
             // button shows are provided from now on.
-            if (!::IsWindowVisible(Window))
-                ::ShowWindow(Window, SW_SHOWNOACTIVATE);
+            ShowTaskbarButton(Window);
             FIconicPreview.Provide(Window);
             return 0;
         case WM_FORM_ACTIVATED:
@@ -257,6 +255,12 @@ private:
         default:
             return ::DefWindowProcW(Window, Message, WParam, LParam);
         }
+    }
+
+    static void ShowTaskbarButton(HWND Window)
+    {
+        if (!::IsWindowVisible(Window))
+            ::ShowWindow(Window, SW_SHOWNOACTIVATE);
     }
 
     void RunOnePosted()

@@ -19,15 +19,14 @@ public:
     TSystemLibrary(const TSystemLibrary&) = delete;
     TSystemLibrary& operator=(const TSystemLibrary&) = delete;
 
-    explicit operator bool() const noexcept { return FModule != nullptr; }
-
-    // Function becomes the exported function Name, typed as its declaration; null when the
-    // DLL or the function is missing.
-    template <typename TFunction> void Find(TFunction*& Function, const char* Name) const noexcept
+    // Function becomes the exported function Name, typed as its declaration; null, and false
+    // returned, when the DLL or the function is missing.
+    template <typename TFunction> bool Find(TFunction*& Function, const char* Name) const noexcept
     {
         Function = FModule == nullptr ? nullptr
                                       : reinterpret_cast<TFunction*>(reinterpret_cast<void*>(
                                             ::GetProcAddress(FModule, Name)));
+        return Function != nullptr;
     }
 
 private:

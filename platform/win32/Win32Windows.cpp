@@ -400,8 +400,7 @@ private:
         // Posted, so that what waits for the program to be on the screen comes after this
         // paint and whatever the paint itself queued.
         if (!std::exchange(FPainted, true))
-            ::PostMessageW(FApplicationWindow, WM_FORM_PAINTED, 0,
-                           reinterpret_cast<LPARAM>(FWindow));
+            ::PostMessageW(FApplicationWindow, WM_FORM_PAINTED, 0, 0);
     }
 
     void PrintClient(HDC DC)

@@ -3,8 +3,8 @@
 the file itself (so also for a program this machine cannot run): the machine, the GUI subsystem,
 the security flags Windows expects of a program (address space layout randomisation, data
 execution prevention, no section both writable and executable), DLLs the system has (the C++
-runtime is linked in) and none that need not be loaded before the program runs, no link time and no build folder in it, and
-the resources: the manifest, the version, the stored form TFORM1 and the icon group MAINICON.
+runtime is linked in) and none that need not be loaded before the program runs, no link time and
+no build folder in it, and the resources: the manifest, the version, the stored form TFORM1 and the icon group MAINICON.
 
     pe_file.py PROGRAM --machine x86-64|i386 --version VERSION [--build-path PATH]...
 
@@ -132,11 +132,11 @@ def check_imports(pe):
     if not dlls:
         problems.append("no imported DLL at all, expected at least kernel32.dll")
     for dll in dlls:
-        if dll.lower() not in SYSTEM_DLLS and not dll.lower().startswith(SYSTEM_DLL_PREFIXES):
-            problems.append(f"imports {dll}, which is not one of Windows' own DLLs")
-        elif dll.lower() in LOADED_WHEN_ASKED_FOR:
+        if dll.lower() in LOADED_WHEN_ASKED_FOR:
             problems.append(f"imports {dll}, which the program loads when it is first needed, "
                             "not on its way up")
+        elif dll.lower() not in SYSTEM_DLLS and not dll.lower().startswith(SYSTEM_DLL_PREFIXES):
+            problems.append(f"imports {dll}, which is not one of Windows' own DLLs")
     return problems
 
 

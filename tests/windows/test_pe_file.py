@@ -86,20 +86,23 @@ def make_first_section_writable(pe):
     return pe.write()
 
 
+def rename_import(pe, entry, name):
+    """The imported DLL's name becomes name, which must not be longer."""
+    pe.set_bytes_at_rva(entry.struct.Name, name.encode("ascii") + b"\0")
+    return pe.write()
+
+
 def rename_first_import(pe):
     """The first DLL imported becomes another one of the same name length, as a runtime DLL
     would appear if the runtime were no longer linked in."""
     entry = pe.DIRECTORY_ENTRY_IMPORT[0]
-    name = "lib" + "x" * (len(entry.dll) - 7) + ".dll"
-    pe.set_bytes_at_rva(entry.struct.Name, name.encode("ascii"))
-    return pe.write()
+    return rename_import(pe, entry, "lib" + "x" * (len(entry.dll) - 7) + ".dll")
 
 
 def import_ole32(pe):
     """The user32 import becomes ole32 (the same name length), as if COM were imported again."""
     entry = next(e for e in pe.DIRECTORY_ENTRY_IMPORT if e.dll.lower() == b"user32.dll")
-    pe.set_bytes_at_rva(entry.struct.Name, b"ole32.dll\0")
-    return pe.write()
+    return rename_import(pe, entry, "ole32.dll")
 
 
 def append_build_path(pe):
