@@ -133,15 +133,12 @@ void TForm::CreateHandle()
     TNativeDriver* driver = NativeDriver();
     if (driver == nullptr)
         throw EOSError(String(Messages::SUnkOSError));
-    auto* application = dynamic_cast<TApplication*>(Owner());
-    const TIconImage* icon = application != nullptr ? &application->Icon() : nullptr;
+    TNativeFormStart start{FCaption, BoundsRect(), std::nullopt};
+    if (auto* application = dynamic_cast<TApplication*>(Owner()))
+        start.Icon = NativeIconOf(application->Icon());
 
-    FNative = LayerRequest([&] { return driver->CreateForm(*this); });
+    FNative = LayerRequest([&] { return driver->CreateForm(*this, start); });
     try {
-        FNative->SetCaption(FCaption);
-        FNative->SetFrameBounds(BoundsRect());
-        if (icon != nullptr)
-            FNative->SetIcon(NativeIconOf(*icon));
         for (int i = 0; i < ControlCount(); ++i)
             if (auto* windowed = dynamic_cast<TWinControl*>(Controls(i)))
                 windowed->CreateHandle();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -143,6 +144,16 @@ enum class TNativeShowState
     Minimized,
 };
 
+// What a form's window is made with. Given all at once, so that the window system creates the
+// window as it is meant to look rather than being told each in a round trip of its own.
+struct TNativeFormStart
+{
+    std::string Caption;
+    // As SetFrameBounds takes it.
+    TNativeRect Frame;
+    std::optional<TNativeIconPixels> Icon;
+};
+
 class TNativeForm
 {
 public:
@@ -151,7 +162,6 @@ public:
     // manager's frame is measured once it is known, so the frame itself lands there.
     virtual void SetFrameBounds(const TNativeRect& Frame) = 0;
     virtual void SetCaption(const std::string& Caption) = 0;
-    virtual void SetIcon(TNativeIconPixels Rgba) = 0;
     virtual void Show(TNativeShowState State) = 0;
     virtual void Hide() = 0;
     // In client coordinates: Invalidate schedules, Repaint paints before it returns.
@@ -169,7 +179,8 @@ class TNativeDriver
 public:
     virtual ~TNativeDriver() = default;
 
-    virtual std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events) = 0;
+    virtual std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events,
+                                                    const TNativeFormStart& Start) = 0;
 
     // Dispatches events until QuitMessageLoop; nested loops (the error box) may run inside.
     virtual void RunMessageLoop() = 0;

@@ -25,9 +25,10 @@ namespace {
 class TQtDriver final : public TNativeDriver
 {
 public:
-    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events) override
+    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events,
+                                            const TNativeFormStart& Start) override
     {
-        return CreateQtForm(Events);
+        return CreateQtForm(Events, Start);
     }
 
     void RunMessageLoop() override

@@ -202,14 +202,21 @@ private:
 class TQtForm final : public TNativeForm
 {
 public:
-    explicit TQtForm(TNativeFormEvents& Events) : FWidget(std::make_unique<TFormWidget>(Events)) {}
+    TQtForm(TNativeFormEvents& Events, const TNativeFormStart& Start)
+        : FWidget(std::make_unique<TFormWidget>(Events))
+    {
+        // Qt makes the window itself only when it is first shown, with all of these.
+        SetCaption(Start.Caption);
+        SetFrameBounds(Start.Frame);
+        if (Start.Icon)
+            FWidget->setWindowIcon(IconFromNative(*Start.Icon));
+    }
 
     void SetFrameBounds(const TNativeRect& Frame) override { FWidget->SetFrameBounds(Frame); }
     void SetCaption(const std::string& Caption) override
     {
         FWidget->setWindowTitle(QString::fromUtf8(Caption));
     }
-    void SetIcon(TNativeIconPixels Rgba) override { FWidget->setWindowIcon(IconFromNative(Rgba)); }
     void Show(TNativeShowState State) override
     {
         switch (State) {
@@ -250,7 +257,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TNativeForm> CreateQtForm(TNativeFormEvents& Events)
+std::unique_ptr<TNativeForm> CreateQtForm(TNativeFormEvents& Events, const TNativeFormStart& Start)
 {
-    return std::make_unique<TQtForm>(Events);
+    return std::make_unique<TQtForm>(Events, Start);
 }

@@ -6,4 +6,4 @@
 
 // A form's top-level window: paints through the layer, reports close requests, activation and
 // where the user put it, and holds the form's push buttons.
-std::unique_ptr<TNativeForm> CreateQtForm(TNativeFormEvents& Events);
+std::unique_ptr<TNativeForm> CreateQtForm(TNativeFormEvents& Events, const TNativeFormStart& Start);

@@ -55,9 +55,10 @@ public:
     TWin32Driver(const TWin32Driver&) = delete;
     TWin32Driver& operator=(const TWin32Driver&) = delete;
 
-    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events) override
+    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events,
+                                            const TNativeFormStart& Start) override
     {
-        return CreateWin32Form(FInstance, FApplicationWindow, Events);
+        return CreateWin32Form(FInstance, FApplicationWindow, Events, Start);
     }
 
     void RunMessageLoop() override

@@ -215,13 +215,19 @@ private:
 class TWin32Form final : public TNativeForm
 {
 public:
-    TWin32Form(HINSTANCE Instance, HWND ApplicationWindow, TNativeFormEvents& Events)
+    TWin32Form(HINSTANCE Instance, HWND ApplicationWindow, TNativeFormEvents& Events,
+               const TNativeFormStart& Start)
         : FInstance(Instance), FApplicationWindow(ApplicationWindow), FEvents(Events),
           FAccessibility(Events)
     {
-        FWindow = ::CreateWindowExW(0, FormWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                    ApplicationWindow, nullptr, Instance, this);
+        if (Start.Icon)
+            FIcon = IconFromRgba(*Start.Icon);
+        // The window system's rectangle is the outer one, frame included, as the layer's is.
+        const TNativeRect& frame = Start.Frame;
+        FWindow = ::CreateWindowExW(0, FormWindowClass, WideFromUtf8(Start.Caption).c_str(),
+                                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, frame.Left, frame.Top,
+                                    frame.Width, frame.Height, ApplicationWindow, nullptr, Instance,
+                                    this);
         if (FWindow == nullptr)
             RaiseLastWin32Error();
     }
@@ -247,14 +253,6 @@ public:
     {
         if (!::SetWindowTextW(FWindow, WideFromUtf8(Caption).c_str()))
             RaiseLastWin32Error();
-    }
-
-    void SetIcon(TNativeIconPixels Rgba) override
-    {
-        TIconHandle icon = IconFromRgba(Rgba);
-        ::SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.get()));
-        ::SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
-        FIcon = std::move(icon);
     }
 
     void Show(TNativeShowState State) override
@@ -314,6 +312,13 @@ public:
             // Messages arrive before CreateWindowExW has returned the handle.
             created->FWindow = Window;
             ::SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            // Given before the window system has made anything of the window, so that it takes
+            // the icon with everything else instead of remaking it for each size.
+            if (created->FIcon) {
+                const auto icon = reinterpret_cast<LPARAM>(created->FIcon.get());
+                ::DefWindowProcW(Window, WM_SETICON, ICON_BIG, icon);
+                ::DefWindowProcW(Window, WM_SETICON, ICON_SMALL, icon);
+            }
         }
         auto* form = reinterpret_cast<TWin32Form*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
         if (form == nullptr)
@@ -463,7 +468,8 @@ void UnregisterFormWindowClass(HINSTANCE Instance) noexcept
 }
 
 std::unique_ptr<TNativeForm> CreateWin32Form(HINSTANCE Instance, HWND ApplicationWindow,
-                                             TNativeFormEvents& Events)
+                                             TNativeFormEvents& Events,
+                                             const TNativeFormStart& Start)
 {
-    return std::make_unique<TWin32Form>(Instance, ApplicationWindow, Events);
+    return std::make_unique<TWin32Form>(Instance, ApplicationWindow, Events, Start);
 }

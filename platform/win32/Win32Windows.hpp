@@ -29,4 +29,5 @@ void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;
 // A form's top-level window, owned by the application window (so it has no taskbar button of
 // its own), painting through the layer; its push buttons are real BUTTON controls.
 std::unique_ptr<TNativeForm> CreateWin32Form(HINSTANCE Instance, HWND ApplicationWindow,
-                                             TNativeFormEvents& Events);
+                                             TNativeFormEvents& Events,
+                                             const TNativeFormStart& Start);

@@ -20,9 +20,10 @@ public:
 
     bool Refused = false;
 
-    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events) override
+    std::unique_ptr<TNativeForm> CreateForm(TNativeFormEvents& Events,
+                                            const TNativeFormStart& Start) override
     {
-        return FDriver.CreateForm(Events);
+        return FDriver.CreateForm(Events, Start);
     }
     void RunMessageLoop() override { FDriver.RunMessageLoop(); }
     void QuitMessageLoop() override { FDriver.QuitMessageLoop(); }
