@@ -222,7 +222,7 @@ public:
     {
         if (Start.Icon)
             FIcon = IconFromRgba(*Start.Icon);
-        // The window system's rectangle is the outer one, frame included, as the layer's is.
+        // Made with its caption, place and icon (WM_NCCREATE), not given them one by one after.
         const TNativeRect& frame = Start.Frame;
         FWindow = ::CreateWindowExW(0, FormWindowClass, WideFromUtf8(Start.Caption).c_str(),
                                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, frame.Left, frame.Top,

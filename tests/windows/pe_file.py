@@ -4,7 +4,8 @@ the file itself (so also for a program this machine cannot run): the machine, th
 the security flags Windows expects of a program (address space layout randomisation, data
 execution prevention, no section both writable and executable), DLLs the system has (the C++
 runtime is linked in) and none that need not be loaded before the program runs, no link time and
-no build folder in it, and the resources: the manifest, the version, the stored form TFORM1 and the icon group MAINICON.
+no build folder in it, and the resources: the manifest, the version, the stored form TFORM1 and
+the icon group MAINICON.
 
     pe_file.py PROGRAM --machine x86-64|i386 --version VERSION [--build-path PATH]...
 
