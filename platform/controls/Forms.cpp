@@ -106,7 +106,8 @@ void TForm::ScaleToDensity(int ScreenPixelsPerInch,
         TControl* control = FDesign->Controls[i].first;
         const TControlBounds& bounds = layout.Bounds[i];
         control->SetBounds(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
-        if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed != nullptr && fontChanged)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control);
+            windowed != nullptr && fontChanged)
             windowed->FontChanged();
     }
     FTextHeight = layout.TextHeight;

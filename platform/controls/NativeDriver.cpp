@@ -49,10 +49,10 @@ TNativeRect NativePlaceGrownFrame(const TNativeRect& Frame, TNativeSize Size,
         }
         return static_cast<int>(start);
     };
-    return {place(Frame.Left, Size.Width, Size.Width != Frame.Width, WorkArea.Left, WorkArea.Right()),
-            place(Frame.Top, Size.Height, Size.Height != Frame.Height, WorkArea.Top,
-                  WorkArea.Bottom()),
-            Size.Width, Size.Height};
+    return {
+        place(Frame.Left, Size.Width, Size.Width != Frame.Width, WorkArea.Left, WorkArea.Right()),
+        place(Frame.Top, Size.Height, Size.Height != Frame.Height, WorkArea.Top, WorkArea.Bottom()),
+        Size.Width, Size.Height};
 }
 
 void InstallNativeDriver(TNativeDriver* Driver) noexcept

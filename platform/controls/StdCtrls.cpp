@@ -53,7 +53,8 @@ void TButton::SetFocus()
 
 void TButton::FontChanged()
 {
-    if (const TFont* font = Parent() != nullptr ? Parent()->ControlsFont() : nullptr; FNative && font)
+    if (const TFont* font = Parent() != nullptr ? Parent()->ControlsFont() : nullptr;
+        FNative && font)
         FNative->SetFont(NativeFontOf(*font));
 }
 

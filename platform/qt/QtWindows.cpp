@@ -6,6 +6,7 @@
 #include "SysUtils.hpp"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,7 +16,6 @@
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -198,10 +198,10 @@ private:
         const QScreen* monitor = ScreenOf(FWantedFrame);
         const TNativeRect work =
             monitor != nullptr ? FromQRect(monitor->availableGeometry()) : TNativeRect{};
-        const TNativeSize size = NativeFitFrame(
-            {{FWantedFrame.Width, FWantedFrame.Height}, FClientAtLeast},
-            {Margins.left() + Margins.right(), Margins.top() + Margins.bottom()},
-            {work.Width, work.Height});
+        const TNativeSize size =
+            NativeFitFrame({{FWantedFrame.Width, FWantedFrame.Height}, FClientAtLeast},
+                           {Margins.left() + Margins.right(), Margins.top() + Margins.bottom()},
+                           {work.Width, work.Height});
         const TNativeRect frame = NativePlaceGrownFrame(FWantedFrame, size, work);
         move(frame.Left, frame.Top);
         resize(std::max(1, frame.Width - Margins.left() - Margins.right()),

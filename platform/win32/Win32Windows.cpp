@@ -80,7 +80,8 @@ TNativeRect WorkAreaOf(HMONITOR Monitor)
 
 // The stored frame, grown where its client area would cut the controls off, and then moved
 // only as far as keeps the grown window inside the monitor's work area.
-TNativeRect FittedFrame(const TNativeRect& Frame, const TNativeSize& ClientAtLeast, HMONITOR Monitor)
+TNativeRect FittedFrame(const TNativeRect& Frame, const TNativeSize& ClientAtLeast,
+                        HMONITOR Monitor)
 {
     const TNativeRect work = WorkAreaOf(Monitor);
     const TNativeSize size =
@@ -288,9 +289,8 @@ public:
         const TNativeRect frame = FittedFrame(Start.Frame, Start.ClientAtLeast,
                                               ::MonitorFromRect(&stored, MONITOR_DEFAULTTONEAREST));
         FWindow = ::CreateWindowExW(0, FormWindowClass, WideFromUtf8(Start.Caption).c_str(),
-                                    FormStyle, frame.Left, frame.Top,
-                                    frame.Width, frame.Height, ApplicationWindow, nullptr, Instance,
-                                    this);
+                                    FormStyle, frame.Left, frame.Top, frame.Width, frame.Height,
+                                    ApplicationWindow, nullptr, Instance, this);
         if (FWindow == nullptr)
             RaiseLastWin32Error();
     }
@@ -482,8 +482,9 @@ private:
         const TNativeRect now = FromRECT(window);
         HMONITOR monitor = ::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST);
         const TNativeRect work = WorkAreaOf(monitor);
-        const TNativeSize size = NativeFitFrame({{now.Width, now.Height}, fit.ClientAtLeast},
-                                                FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
+        const TNativeSize size =
+            NativeFitFrame({{now.Width, now.Height}, fit.ClientAtLeast},
+                           FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
         const TNativeRect grown = NativePlaceGrownFrame(now, size, work);
         if (grown != now)
             ::SetWindowPos(FWindow, nullptr, grown.Left, grown.Top, grown.Width, grown.Height,

@@ -484,9 +484,9 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 EXPECT_EQ(frame, suggested);
 
                 LOGFONTW font{};
-                ASSERT_TRUE(::GetObjectW(
-                    reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)),
-                    sizeof(font), &font));
+                ASSERT_TRUE(
+                    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)),
+                                 sizeof(font), &font));
                 EXPECT_EQ(font.lfHeight, ::MulDiv(-11, pixelsPerInch, 96));
                 const int textHeight = ZeroHeightInFontOf(button);
                 const RECT button1 = ScaledRect(Button1, textHeight);
@@ -507,8 +507,7 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
 
                 ::UpdateWindow(form);
                 const ClientCapture shown(form);
-                EXPECT_EQ(shown.FirstDifference(image1.left, image1.top, 100, 100, photograph),
-                          "")
+                EXPECT_EQ(shown.FirstDifference(image1.left, image1.top, 100, 100, photograph), "")
                     << "the photograph at its natural size";
             }
         RECT frame{};
