@@ -32,8 +32,8 @@ TNativeRect FromRECT(const RECT& Rect)
 
 // The calls that know monitors of different densities came with Windows 8.1 and 10 1607; the
 // program still starts on Windows 7, so they are looked up, not imported.
-using TGetDpiForMonitor = HRESULT WINAPI(HMONITOR, int, UINT*, UINT*);
-using TAdjustWindowRectExForDpi = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr int EffectiveDpi = 0; // MDT_EFFECTIVE_DPI
 
 int SystemPixelsPerInch()
@@ -45,7 +45,7 @@ int SystemPixelsPerInch()
 int PixelsPerInchOf(HMONITOR Monitor)
 {
     static const TSystemLibrary shellScaling(L"shcore.dll");
-    TGetDpiForMonitor* getDpiForMonitor = nullptr;
+    TGetDpiForMonitor getDpiForMonitor = nullptr;
     UINT x = 0;
     UINT y = 0;
     if (Monitor != nullptr && shellScaling.Find(getDpiForMonitor, "GetDpiForMonitor") &&
@@ -58,9 +58,9 @@ int PixelsPerInchOf(HMONITOR Monitor)
 TNativeSize FrameExtraAt(int PixelsPerInch)
 {
     RECT rect{0, 0, 0, 0};
-    TAdjustWindowRectExForDpi* adjustForDpi = nullptr;
+    TAdjustWindowRectExForDpi adjustForDpi = nullptr;
     if (HMODULE user = ::GetModuleHandleW(L"user32.dll"))
-        adjustForDpi = reinterpret_cast<TAdjustWindowRectExForDpi*>(
+        adjustForDpi = reinterpret_cast<TAdjustWindowRectExForDpi>(
             reinterpret_cast<void*>(::GetProcAddress(user, "AdjustWindowRectExForDpi")));
     if (adjustForDpi == nullptr ||
         !adjustForDpi(&rect, FormStyle, FALSE, 0, static_cast<UINT>(PixelsPerInch)))
