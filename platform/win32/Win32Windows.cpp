@@ -35,6 +35,8 @@ TNativeRect FromRECT(const RECT& Rect)
 using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr int EffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+// Sent from Windows 10 1703 on, which the headers declare only for programs that require it.
+constexpr UINT WmGetDpiScaledSize = 0x02E4; // WM_GETDPISCALEDSIZE
 
 int SystemPixelsPerInch()
 {
@@ -430,7 +432,7 @@ private:
                 return 0;
             }
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
-        case WM_GETDPISCALEDSIZE:
+        case WmGetDpiScaledSize:
             return AnswerScaledSize(static_cast<int>(WParam), reinterpret_cast<SIZE*>(LParam));
         case WM_DPICHANGED:
             DensityChanged(HIWORD(WParam), reinterpret_cast<const RECT*>(LParam));

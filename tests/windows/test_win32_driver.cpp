@@ -414,6 +414,9 @@ TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoG
 
 namespace {
 
+// Windows 10 1703's message, which the headers declare only for programs that require it.
+constexpr UINT WmGetDpiScaledSize = 0x02E4; // WM_GETDPISCALEDSIZE
+
 // The stored rectangle scaled as the form scales its controls when "0" measures TextHeight.
 RECT ScaledRect(const RECT& Stored, int TextHeight)
 {
@@ -445,7 +448,7 @@ int ZeroHeightInFontOf(HWND Button)
 ::testing::AssertionResult MoveToDensity(HWND Form, int PixelsPerInch, RECT& Suggested)
 {
     SIZE size{};
-    if (!::SendMessageW(Form, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(PixelsPerInch),
+    if (!::SendMessageW(Form, WmGetDpiScaledSize, static_cast<WPARAM>(PixelsPerInch),
                         reinterpret_cast<LPARAM>(&size)))
         return ::testing::AssertionFailure() << "WM_GETDPISCALEDSIZE not answered";
     RECT frame{};
@@ -500,10 +503,12 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 const int storedWidth = StoredFrame.right - StoredFrame.left;
                 const int storedHeight = StoredFrame.bottom - StoredFrame.top;
                 // Grown just enough: by no more than the near margin beyond the controls.
-                if (frame.right - frame.left > storedWidth)
+                if (frame.right - frame.left > storedWidth) {
                     EXPECT_EQ(client.right, button1.right + ::MulDiv(8, textHeight, 13));
-                if (frame.bottom - frame.top > storedHeight)
+                }
+                if (frame.bottom - frame.top > storedHeight) {
                     EXPECT_EQ(client.bottom, image1.bottom + ::MulDiv(8, textHeight, 13));
+                }
 
                 ::UpdateWindow(form);
                 const ClientCapture shown(form);
