@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -443,6 +444,21 @@ int ZeroHeightInFontOf(HWND Button)
     return size.cy;
 }
 
+// How much larger than its client area Windows makes the form's window at the density (Windows 10
+// 1607's call, looked up as the program does). Wine answers by the same rule but keeps drawing
+// the frame at one density, so there the client area comes out a little larger than on Windows.
+SIZE FrameExtraAt(int PixelsPerInch)
+{
+    using TAdjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<TAdjust>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT rect{};
+    if (adjust == nullptr || !adjust(&rect, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, 0,
+                                     static_cast<UINT>(PixelsPerInch)))
+        ::AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, 0);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
 // What Windows does when the form goes to a monitor of another density: asks the window for its
 // size there, then tells it the density (wParam) with the rectangle to take (lParam).
 ::testing::AssertionResult MoveToDensity(HWND Form, int PixelsPerInch, RECT& Suggested)
@@ -500,15 +516,17 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 ::GetClientRect(form, &client);
                 for (const RECT& control : {ScaledRect(ImageTemp, textHeight), image1, button1})
                     EXPECT_TRUE(Contains(client, control)) << control << " in " << client;
-                const int storedWidth = StoredFrame.right - StoredFrame.left;
-                const int storedHeight = StoredFrame.bottom - StoredFrame.top;
-                // Grown just enough: by no more than the near margin beyond the controls.
-                if (frame.right - frame.left > storedWidth) {
-                    EXPECT_EQ(client.right, button1.right + ::MulDiv(8, textHeight, 13));
-                }
-                if (frame.bottom - frame.top > storedHeight) {
-                    EXPECT_EQ(client.bottom, image1.bottom + ::MulDiv(8, textHeight, 13));
-                }
+                // Grown just enough: the window's size is the stored one, or where that would
+                // cut the controls off, their far edges plus the near margin, framed at the
+                // density as Windows frames it there.
+                const int margin = ::MulDiv(8, textHeight, 13);
+                const SIZE extra = FrameExtraAt(pixelsPerInch);
+                EXPECT_EQ(frame.right - frame.left,
+                          std::max<LONG>(StoredFrame.right - StoredFrame.left,
+                                         button1.right + margin + extra.cx));
+                EXPECT_EQ(frame.bottom - frame.top,
+                          std::max<LONG>(StoredFrame.bottom - StoredFrame.top,
+                                         image1.bottom + margin + extra.cy));
 
                 ::UpdateWindow(form);
                 const ClientCapture shown(form);
