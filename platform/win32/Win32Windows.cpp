@@ -367,6 +367,23 @@ private:
                 return 0;
             }
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+        case WM_SYSCOLORCHANGE:
+            // Windows tells top-level windows only; the button, a common control, learns of the
+            // new colours from its parent.
+            ForwardToChildren(Message, WParam, LParam);
+            RepaintWithChildren();
+            return 0;
+        case WM_SETTINGCHANGE:
+            // High contrast switched on or off comes with new system colours, which the form
+            // paints with; the window need not wait for something else to repaint it.
+            if (WParam == SPI_SETHIGHCONTRAST)
+                RepaintWithChildren();
+            return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+        case WM_THEMECHANGED:
+            // Every window hears of a new theme itself, the button included; the form repaints
+            // the background it draws around it.
+            RepaintWithChildren();
+            return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         case WM_WINDOWPOSCHANGED: {
             const LRESULT result = ::DefWindowProcW(FWindow, Message, WParam, LParam);
             RECT frame{};
@@ -380,6 +397,20 @@ private:
         default:
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         }
+    }
+
+    void ForwardToChildren(UINT Message, WPARAM WParam, LPARAM LParam)
+    {
+        for (HWND child = ::GetWindow(FWindow, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            ::SendMessageW(child, Message, WParam, LParam);
+    }
+
+    // The form's colours are read from the system at each paint, so a repaint is all a change
+    // of colours needs.
+    void RepaintWithChildren()
+    {
+        ::RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 
     void MinimizeApplication(int ShowCommand)
