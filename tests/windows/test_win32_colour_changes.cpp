@@ -49,8 +49,8 @@ public:
     {
         for (std::size_t i = 0; i < Elements.size(); ++i)
             FBefore[i] = ::GetSysColor(Elements[i]);
-        FApplied = ::SetSysColors(static_cast<int>(Elements.size()), Elements.data(),
-                                  Scheme.data()) != 0;
+        FApplied =
+            ::SetSysColors(static_cast<int>(Elements.size()), Elements.data(), Scheme.data()) != 0;
     }
     ~HighContrastColours()
     {
@@ -63,9 +63,8 @@ public:
     bool Applied() const { return FApplied; }
 
 private:
-    static constexpr std::array<int, 6> Elements{COLOR_BTNFACE,   COLOR_BTNTEXT,
-                                                 COLOR_3DHILIGHT, COLOR_3DSHADOW,
-                                                 COLOR_WINDOW,    COLOR_WINDOWTEXT};
+    static constexpr std::array<int, 6> Elements{COLOR_BTNFACE,  COLOR_BTNTEXT, COLOR_3DHILIGHT,
+                                                 COLOR_3DSHADOW, COLOR_WINDOW,  COLOR_WINDOWTEXT};
     static constexpr std::array<COLORREF, 6> Scheme{RGB(0, 0, 0),       RGB(255, 255, 255),
                                                     RGB(255, 255, 255), RGB(255, 255, 255),
                                                     RGB(0, 0, 0),       RGB(255, 255, 255)};
@@ -126,13 +125,13 @@ TEST_F(Win32ColourChangeTest, NewSystemColoursReachTheButtonAndTheFormRepaintsIn
         HWND button = FindChild(form, L"Button1");
         ASSERT_NE(button, nullptr);
         const auto face = [] { return FromColorRef(::GetSysColor(COLOR_BTNFACE)); };
-        ASSERT_TRUE(PumpUntil([&] { return Shown(form, Background) == face(); },
-                              "the form's first paint"));
+        ASSERT_TRUE(
+            PumpUntil([&] { return Shown(form, Background) == face(); }, "the form's first paint"));
 
         HIGHCONTRASTW highContrast{};
         highContrast.cbSize = sizeof(highContrast);
-        ASSERT_TRUE(::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(highContrast),
-                                            &highContrast, 0));
+        ASSERT_TRUE(
+            ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(highContrast), &highContrast, 0));
         if ((highContrast.dwFlags & HCF_HIGHCONTRASTON) != 0) {
             EXPECT_EQ(Shown(form, Background), face()) << "the high-contrast scheme's face";
             return;
@@ -180,8 +179,8 @@ TEST_F(Win32ColourChangeTest, EachColourChangeMessageRepaintsTheFormAndItsButton
         HWND button = FindChild(form, L"Button1");
         ASSERT_NE(button, nullptr);
         const Rgb face = FromColorRef(::GetSysColor(COLOR_BTNFACE));
-        ASSERT_TRUE(PumpUntil([&] { return Shown(form, Background) == face; },
-                              "the form's first paint"));
+        ASSERT_TRUE(
+            PumpUntil([&] { return Shown(form, Background) == face; }, "the form's first paint"));
         constexpr COLORREF stale = RGB(255, 0, 255);
         for (const Case& row : cases) {
             SCOPED_TRACE(row.Name);
