@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <uxtheme.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -138,6 +140,8 @@ TEST_F(Win32ColourChangeTest, NewSystemColoursReachTheButtonAndTheFormRepaintsIn
         }
 
         const Rgb before = face();
+        constexpr COLORREF stale = RGB(255, 0, 255);
+        Smear(button, stale);
         const SentMessageCount toButton(button, WM_SYSCOLORCHANGE);
         ASSERT_TRUE(toButton.Hooked());
         const HighContrastColours scheme;
@@ -149,8 +153,13 @@ TEST_F(Win32ColourChangeTest, NewSystemColoursReachTheButtonAndTheFormRepaintsIn
         EXPECT_EQ(toButton.Count(), 1) << "the form passes the change on to its button once";
         EXPECT_TRUE(PumpUntil([&] { return Shown(form, Background) == black; },
                               "the form's background in the new face colour"));
-        EXPECT_TRUE(PumpUntil([&] { return Shown(button, ButtonFace) == black; },
-                              "Button1's face in the new face colour"));
+        EXPECT_TRUE(PumpUntil([&] { return Shown(button, ButtonFace) != FromColorRef(stale); },
+                              "Button1 painted again"));
+        // A themed button is drawn from its theme, which the system colours leave alone; with
+        // high contrast on, Windows draws it unthemed, in the scheme's colours.
+        if (::GetWindowTheme(button) == nullptr) {
+            EXPECT_EQ(Shown(button, ButtonFace), black) << "Button1's face in the new colour";
+        }
         const ClientCapture painted(form);
         EXPECT_EQ(painted.At(Background.x, Background.y), black);
     });
