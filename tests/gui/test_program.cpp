@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
@@ -163,12 +164,14 @@ TEST_F(ProgramTest, ADarkPaletteSetWhileRunningRepaintsTheFormAndTheButtonInIt)
         QPalette Before = QApplication::palette();
         ~PaletteRestorer() { QApplication::setPalette(Before); }
     } restorer;
-    struct PaintCounter final : QObject
+    // What a widget has painted since it was watched.
+    struct PaintedRegion final : QObject
     {
-        int Paints = 0;
+        QRegion Painted;
         bool eventFilter(QObject*, QEvent* Event) override
         {
-            Paints += Event->type() == QEvent::Paint ? 1 : 0;
+            if (Event->type() == QEvent::Paint)
+                Painted += static_cast<QPaintEvent*>(Event)->region();
             return false;
         }
     };
@@ -186,8 +189,8 @@ TEST_F(ProgramTest, ADarkPaletteSetWhileRunningRepaintsTheFormAndTheButtonInIt)
         ASSERT_GT(lightness(screen.Button, face), 160);
         QCoreApplication::processEvents();
 
-        PaintCounter formPaints;
-        PaintCounter buttonPaints;
+        PaintedRegion formPaints;
+        PaintedRegion buttonPaints;
         screen.Window->installEventFilter(&formPaints);
         screen.Button->installEventFilter(&buttonPaints);
         QPalette dark(QColor(40, 42, 46), QColor(30, 30, 32));
@@ -195,9 +198,10 @@ TEST_F(ProgramTest, ADarkPaletteSetWhileRunningRepaintsTheFormAndTheButtonInIt)
             dark.setColor(role, QColor(235, 235, 235));
         QApplication::setPalette(dark);
 
-        EXPECT_TRUE(QTest::qWaitFor([&] { return formPaints.Paints > 0; }))
-            << "the form was not painted again";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return buttonPaints.Paints > 0; }))
+        // The button's repaint repaints the form behind it; the rest of the form is its own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return formPaints.Painted.contains(background); }))
+            << "the form's background was not painted again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return buttonPaints.Painted.contains(face); }))
             << "Button1 was not painted again";
         screen.Window->removeEventFilter(&formPaints);
         screen.Button->removeEventFilter(&buttonPaints);
