@@ -9,6 +9,7 @@
 #include <atomic>
 #include <new>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -47,6 +48,17 @@ HRESULT ReturnText(const std::string& Text, BSTR* Result)
     const std::wstring wide = WideFromUtf8(Text);
     *Result = ComLibraries().SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     return *Result != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+// A windowless control's name says what it shows as well. UI Automation, which Narrator is a
+// client of, sees an MSAA object through its proxy: the name becomes the Name property, which is
+// what a screen reader reads out for a live-region change, while the description reaches only
+// the LegacyIAccessible pattern, which no screen reader reads for one.
+std::string SpokenName(const TNativeAccessibleItem& Item)
+{
+    if (Item.Description.empty())
+        return Item.Name;
+    return Item.Name + ", " + Item.Description;
 }
 
 template <typename TOut> void Clear(TOut* Out) noexcept
@@ -205,7 +217,9 @@ public:
         return Guarded(Name, [&] {
             return ForChild(
                 ChildId,
-                [&](const TNativeAccessibleItem& Item) { return ReturnText(Item.Name, Name); },
+                [&](const TNativeAccessibleItem& Item) {
+                    return ReturnText(SpokenName(Item), Name);
+                },
                 [&](IAccessible& Object, VARIANT Self) { return Object.get_accName(Self, Name); });
         });
     }
