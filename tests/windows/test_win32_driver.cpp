@@ -541,6 +541,12 @@ private:
     TSystemLibraryCalls FSaved;
 };
 
+BOOL CALLBACK TellOfNewColours(HWND Window, LPARAM)
+{
+    ::SendMessageW(Window, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
 // Windows keeps the thumbnail and the Alt+Tab picture it was given until the program says they
 // are out of date; each change of what they show says so, for the application window that
 // carries them. The full-size peek picture is left to the window manager: none fits the
@@ -589,15 +595,7 @@ TEST_F(Win32DriverTest, TheTaskbarsPicturesAreRenewedWheneverWhatTheyShowChanges
              [&] { return !::IsIconic(application) && ::IsWindowVisible(form); }},
             // As Windows tells every top-level window of a new colour scheme.
             {"a colour change",
-             [&] {
-                 ::EnumThreadWindows(
-                     ::GetCurrentThreadId(),
-                     [](HWND Window, LPARAM) {
-                         ::SendMessageW(Window, WM_SYSCOLORCHANGE, 0, 0);
-                         return TRUE;
-                     },
-                     0);
-             },
+             [&] { ::EnumThreadWindows(::GetCurrentThreadId(), &TellOfNewColours, 0); },
              [] { return true; }},
         };
         for (const Change& change : changes) {
@@ -616,6 +614,34 @@ TEST_F(Win32DriverTest, TheTaskbarsPicturesAreRenewedWheneverWhatTheyShowChanges
     EXPECT_EQ(result, 0);
 }
 
+// The loader of a Windows 7 without its loader update, as far as the test case says, with every
+// load recorded.
+bool FlagKnown = true;
+bool FlagRefused = false;
+struct Load
+{
+    std::wstring Name;
+    DWORD Flags;
+};
+std::vector<Load> Loads;
+
+HMODULE WINAPI LoadRefusingTheFlag(LPCWSTR Name, HANDLE File, DWORD Flags)
+{
+    Loads.push_back({Name, Flags});
+    if (FlagRefused && (Flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return ::LoadLibraryExW(Name, File, Flags);
+}
+
+FARPROC WINAPI FindHidingAddDllDirectory(HMODULE Module, LPCSTR Name)
+{
+    if (!FlagKnown && !IS_INTRESOURCE(Name) && std::string(Name) == "AddDllDirectory")
+        return nullptr;
+    return ::GetProcAddress(Module, Name);
+}
+
 // The system's DLLs come from the system folder on every Windows the program runs on. Windows 7
 // without its loader update refuses the flag that says so: there Microsoft's test for the flag
 // (AddDllDirectory missing) or the refusal itself (an invalid parameter) leads to the DLL's full
@@ -628,27 +654,14 @@ TEST(Win32SystemLibraryTest, LoadsFromTheSystemFolderAlsoWhereTheSearchFlagIsUnk
         bool FlagKnown;
         bool FlagRefused;
     };
-    static const Case* current = nullptr;
-    struct Load
+    // Put back whichever way the test ends.
+    struct CallsRestored
     {
-        std::wstring Name;
-        DWORD Flags;
-    };
-    static std::vector<Load> loads;
-    const TSystemLibraryCalls saved = SystemLibraryCalls();
-    SystemLibraryCalls().LoadLibraryExW = [](LPCWSTR Name, HANDLE File, DWORD Flags) -> HMODULE {
-        loads.push_back({Name, Flags});
-        if (current->FlagRefused && (Flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
-            ::SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-        return ::LoadLibraryExW(Name, File, Flags);
-    };
-    SystemLibraryCalls().GetProcAddress = [](HMODULE Module, LPCSTR Name) -> FARPROC {
-        if (!current->FlagKnown && !IS_INTRESOURCE(Name) && std::string(Name) == "AddDllDirectory")
-            return nullptr;
-        return ::GetProcAddress(Module, Name);
-    };
+        TSystemLibraryCalls Saved = SystemLibraryCalls();
+        ~CallsRestored() { SystemLibraryCalls() = Saved; }
+    } restored;
+    SystemLibraryCalls().LoadLibraryExW = &LoadRefusingTheFlag;
+    SystemLibraryCalls().GetProcAddress = &FindHidingAddDllDirectory;
 
     wchar_t folder[MAX_PATH] = {};
     const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
@@ -662,19 +675,20 @@ TEST(Win32SystemLibraryTest, LoadsFromTheSystemFolderAlsoWhereTheSearchFlagIsUnk
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
-        current = &test;
-        loads.clear();
+        FlagKnown = test.FlagKnown;
+        FlagRefused = test.FlagRefused;
+        Loads.clear();
         {
             const TSystemLibrary library(L"dwmapi.dll");
             decltype(&::DwmIsCompositionEnabled) composition = nullptr;
             EXPECT_TRUE(library.Find(composition, "DwmIsCompositionEnabled"));
-            ASSERT_FALSE(loads.empty());
-            const Load& last = loads.back();
+            ASSERT_FALSE(Loads.empty());
+            const Load& last = Loads.back();
             if (test.FlagKnown && !test.FlagRefused) {
-                EXPECT_TRUE(last.Name == L"dwmapi.dll");
+                EXPECT_EQ(last.Name, L"dwmapi.dll");
                 EXPECT_EQ(last.Flags, DWORD{LOAD_LIBRARY_SEARCH_SYSTEM32});
             } else {
-                EXPECT_TRUE(last.Name == fullPath);
+                EXPECT_EQ(last.Name, fullPath);
                 EXPECT_EQ(last.Flags, DWORD{LOAD_WITH_ALTERED_SEARCH_PATH});
             }
             // Whichever way, the module is the system folder's.
@@ -687,8 +701,6 @@ TEST(Win32SystemLibraryTest, LoadsFromTheSystemFolderAlsoWhereTheSearchFlagIsUnk
             EXPECT_EQ(::lstrcmpiW(file, fullPath.c_str()), 0);
         }
     }
-    current = nullptr;
-    SystemLibraryCalls() = saved;
 }
 
 } // namespace
