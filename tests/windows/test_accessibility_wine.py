@@ -25,7 +25,8 @@ import test_graylevel as common  # noqa: E402
 import test_graylevel_wine as wine  # noqa: E402
 from test_accessibility import COLOUR, EMPTY, GRAY  # noqa: E402
 from test_graylevel import expected_result_file  # noqa: E402
-from test_graylevel_wine import WineSessionTestCase, hand_to_wine_user, setUpModule  # noqa: E402, F401
+from test_graylevel_wine import (  # noqa: E402, F401
+    WineSessionTestCase, hand_to_wine_user, setUpModule)
 from x11session import wait_for  # noqa: E402
 
 PROBE = None  # from the command line
