@@ -253,6 +253,7 @@ public:
     {
         if (!::SetWindowTextW(FWindow, WideFromUtf8(Caption).c_str()))
             RaiseLastWin32Error();
+        PictureChanged();
     }
 
     void Show(TNativeShowState State) override
@@ -286,12 +287,14 @@ public:
     {
         const RECT rect = ToRECT(Rect);
         ::InvalidateRect(FWindow, &rect, FALSE);
+        PictureChanged();
     }
 
     void Repaint(const TNativeRect& Rect) override
     {
         const RECT rect = ToRECT(Rect);
         ::RedrawWindow(FWindow, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        PictureChanged();
     }
 
     void AccessibleItemChanged(int Index) override
@@ -392,6 +395,8 @@ private:
             if (::IsWindowVisible(FWindow) && !::IsIconic(FWindow) &&
                 ::GetWindowRect(FWindow, &frame))
                 FEvents.NativeFrameChanged(FromRECT(frame));
+            if (!OnlyTheOrderChanged(*reinterpret_cast<const WINDOWPOS*>(LParam)))
+                PictureChanged();
             return result;
         }
         default:
@@ -411,6 +416,20 @@ private:
     void RepaintWithChildren()
     {
         ::RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+
+    // The taskbar's thumbnail and Alt+Tab picture of the form are drawn again when next shown.
+    void PictureChanged() const
+    {
+        ::SendMessageW(FApplicationWindow, WM_FORM_PICTURE_CHANGED, 0,
+                       reinterpret_cast<LPARAM>(FWindow));
+    }
+
+    static bool OnlyTheOrderChanged(const WINDOWPOS& Position)
+    {
+        constexpr UINT unchanged = SWP_NOSIZE | SWP_NOMOVE;
+        return (Position.flags & unchanged) == unchanged &&
+               (Position.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) == 0;
     }
 
     void MinimizeApplication(int ShowCommand)
