@@ -3,7 +3,7 @@
 # that they come out byte for byte the same as the first builds: no time stamp, no build folder
 # in them. The first builds are the ones scripts/test.sh has made before (built here if
 # missing): build-windows/ and build-windows-i686/ (graylevel.exe for 64 and 32 bits) and
-# build-deb/ (the Debian package, scripts/package.sh).
+# build-deb/ (the Debian package, scripts/package-deb.sh).
 #
 #   scripts/reproducible.sh [windows] [windows-i686] [deb]     all three without arguments
 set -euo pipefail
@@ -43,7 +43,7 @@ for check in "${checks[@]}"; do
       compare "graylevel.exe ($check)" "build-$check/graylevel.exe" "$copy/build-$check/graylevel.exe"
       ;;
     deb)
-      [ -n "$(ls build-deb/graylevel_*.deb 2>/dev/null)" ] || bash scripts/package.sh
+      [ -n "$(ls build-deb/graylevel_*.deb 2>/dev/null)" ] || bash scripts/package-deb.sh
       (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b \
         >"$scratch/deb.log" 2>&1) || { tail -n 60 "$scratch/deb.log"; exit 1; }
       dpkg-deb --extract "$(ls build-deb/graylevel_*.deb)" "$scratch/first"
