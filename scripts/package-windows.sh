@@ -6,9 +6,9 @@
 #
 #   scripts/package-windows.sh [--throw-away-certificate]    the .msi files are left in build-msi/
 #
-# Beside each package it leaves the portable zip of the same program (graylevel-<version>-<arch>.zip:
-# the program, its licence, a read-me), and runs the 64-bit one under Wine from its unpacked
-# folder.
+# Beside each package it leaves the portable zip of the same program
+# (graylevel-<version>-<arch>.zip: the program, its licence, a read-me), and runs the 64-bit one
+# under Wine from its unpacked folder.
 #
 # Given a publisher's certificate, it signs both programs and both packages with Authenticode
 # (osslsigncode), checks the signatures and that signing changed nothing else:
@@ -94,7 +94,9 @@ make_throw_away_certificate() {
   local waited=0
   until [ -s "$folder/timestamps.url" ]; do
     kill -0 "$timestamp_authority" 2>/dev/null && [ $waited -lt 600 ] ||
-      { cat "$folder/timestamps.log" >&2; echo "the time-stamping authority did not start" >&2; exit 1; }
+      { cat "$folder/timestamps.log" >&2
+        echo "the time-stamping authority did not start within 60 s" >&2
+        exit 1; }
     sleep 0.1
     waited=$((waited + 1))
   done
@@ -161,7 +163,9 @@ done
 published=(build-msi/*/graylevel.exe build-msi/*.msi)
 if $release; then
   check_signatures --timestamped "${published[@]}" ||
-    { rm -rf build-msi; echo "release refused: every file published is signed and timestamped" >&2; exit 1; }
+    { rm -rf build-msi
+      echo "release refused: every file published is signed and timestamped" >&2
+      exit 1; }
 fi
 if [ "${1:-}" = --throw-away-certificate ]; then
   echo "== package (x64, x86): signatures and their timestamps"

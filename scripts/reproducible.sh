@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs a second time from a copy of this work tree in another folder and checks
 # that they come out byte for byte the same as the first builds: no time stamp, no build folder
-# in them. The Windows programs' portable zips are compared too. The first builds are the ones scripts/test.sh has made before (built here if
+# in them; the Windows programs' portable zips too. The first builds are the ones
+# scripts/test.sh has made before (built here if
 # missing): build-windows/ and build-windows-i686/ (graylevel.exe for 64 and 32 bits) and
 # build-deb/ (the Debian package, scripts/package-deb.sh).
 #

@@ -44,10 +44,12 @@ function(graylevel_msi target)
   endforeach()
   if(graylevel_msi_arch STREQUAL x64)
     list(APPEND components -D "UpgradeCode=${upgrade_code_x64}"
-         -D "OtherUpgradeCode=${upgrade_code_x86}" -D "ProgramFilesFolder=ProgramFiles64Folder" -D "Win64=yes")
+         -D "OtherUpgradeCode=${upgrade_code_x86}"
+         -D "ProgramFilesFolder=ProgramFiles64Folder" -D "Win64=yes")
   else()
     list(APPEND components -D "UpgradeCode=${upgrade_code_x86}"
-         -D "OtherUpgradeCode=${upgrade_code_x64}" -D "ProgramFilesFolder=ProgramFilesFolder" -D "Win64=no")
+         -D "OtherUpgradeCode=${upgrade_code_x64}"
+         -D "ProgramFilesFolder=ProgramFilesFolder" -D "Win64=no")
   endif()
   set(program "$<TARGET_FILE:graylevel>")
   if(GRAYLEVEL_MSI_PROGRAM)

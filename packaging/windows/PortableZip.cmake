@@ -15,7 +15,8 @@ add_custom_command(
           "${PROJECT_BINARY_DIR}/${graylevel_zip}" "${graylevel_zip_program}"
           "${PROJECT_BINARY_DIR}/program-identity.json" "${PROJECT_SOURCE_DIR}/debian/copyright"
           ${graylevel_msi_arch}
-  DEPENDS graylevel "${graylevel_zip_program}" "${PROJECT_SOURCE_DIR}/packaging/windows/portable_zip.py"
+  DEPENDS graylevel "${graylevel_zip_program}"
+          "${PROJECT_SOURCE_DIR}/packaging/windows/portable_zip.py"
           "${PROJECT_BINARY_DIR}/program-identity.json" "${PROJECT_SOURCE_DIR}/debian/copyright"
   COMMENT "Making the portable zip ${graylevel_zip}"
   VERBATIM)
