@@ -12,11 +12,11 @@ import zipfile
 from pathlib import Path
 
 READ_ME = """\
-{name} {version} ({bits}-bit Windows)
+{name} {version}, {which}
 
 {description}.
 
-This is the portable copy: it needs no installation and changes nothing on the computer.
+This is the portable copy: it needs no installation, and it writes nothing but its picture.
 Unpack the folder anywhere you may write to and start graylevel.exe. The button turns the
 photograph into a gray image and writes it as Image_Test01.bmp into the folder the program
 works in: this folder when graylevel.exe is started from it by a double-click.
@@ -55,8 +55,9 @@ def main():
     year, month, day = (int(part) for part in identity["release_date"].split("-"))
     date = (year, month, day, 0, 0, 0)
     folder = f"{identity['name']}-{identity['version']}-{architecture}"
-    read_me = READ_ME.format(bits=64 if architecture == "x64" else 32,
-                             architecture=architecture, **identity)
+    which = ("the 64-bit program, for 64-bit Windows" if architecture == "x64" else
+             "the 32-bit program, for 32-bit or 64-bit Windows")
+    read_me = READ_ME.format(which=which, architecture=architecture, **identity)
     partial = Path(output + ".partial")
     with zipfile.ZipFile(partial, "w") as archive:
         entry(archive, f"{folder}/graylevel.exe", Path(program).read_bytes(), date)
