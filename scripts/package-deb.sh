@@ -48,4 +48,4 @@ appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.m
 echo "== package: install and run"
 installed=true
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$source_dir/$deb" >/dev/null
-python3 tests/e2e/test_installed_package.py /usr/bin/graylevel
+python3 tests/packaging/test_installed_package.py /usr/bin/graylevel

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows Installer packages, for 64 and 32 bits, checks that each holds its program and
-# keeps Windows Installer's rules for a per-user package (tests/windows/test_msi_tables.py), and
+# keeps Windows Installer's rules for a per-user package (tests/packaging/test_msi_tables.py), and
 # under Wine installs, uses, upgrades and removes the 64-bit one and replaces it with the 32-bit
-# one (tests/windows/test_installer_wine.py):
+# one (tests/packaging/test_installer_wine.py):
 #
 #   scripts/package-windows.sh [--throw-away-certificate]    the .msi files are left in build-msi/
 #
@@ -59,7 +59,7 @@ check_signed() {
   local timestamped=()
   [ -z "${GRAYLEVEL_SIGNING_TIMESTAMP_URL:-}" ] || timestamped=(--timestamped)
   check_signatures "${timestamped[@]}" "$1"
-  /usr/bin/python3 tests/windows/signed_as_built.py "$1" "$2"
+  /usr/bin/python3 tests/packaging/signed_as_built.py "$1" "$2"
 }
 
 # check_signatures [--timestamped] <file>...: each signed, and timestamped if asked, against the
@@ -88,7 +88,7 @@ make_throw_away_certificate() {
     GRAYLEVEL_SIGNING_CA=$folder/ca.pem GRAYLEVEL_SIGNING_TSA_CA=$folder/ca.pem
   unset GRAYLEVEL_SIGNING_PKCS12
   # Its time-stamping authority, on the loopback, issued by the same CA.
-  /usr/bin/python3 tests/windows/throw_away_timestamp_authority.py "$folder/timestamps" \
+  /usr/bin/python3 tests/packaging/throw_away_timestamp_authority.py "$folder/timestamps" \
     "$folder/ca.pem" "$folder/ca.key" >"$folder/timestamps.url" 2>"$folder/timestamps.log" &
   timestamp_authority=$!
   local waited=0
@@ -148,7 +148,7 @@ for build in "windows x64" "windows-i686 x86"; do
   (cd "$scratch" && msiextract --directory "$arch" "$source_dir/$msi" >/dev/null)
   cmp "$(find "$scratch/$arch" -name graylevel.exe)" "$program"
   echo "== package ($arch): Windows Installer's rules, the program's identity"
-  (cd tests/windows && /usr/bin/python3 test_msi_tables.py "$source_dir/$msi" \
+  (cd tests/packaging && /usr/bin/python3 test_msi_tables.py "$source_dir/$msi" \
     "$source_dir/build-$preset/program-identity.json" 2>"$scratch/tables.log") ||
     { cat "$scratch/tables.log" >&2; exit 1; }
   if $signing; then
@@ -169,15 +169,15 @@ if $release; then
 fi
 if [ "${1:-}" = --throw-away-certificate ]; then
   echo "== package (x64, x86): signatures and their timestamps"
-  /usr/bin/python3 tests/windows/test_published_signature.py build-windows/graylevel.exe \
+  /usr/bin/python3 tests/packaging/test_published_signature.py build-windows/graylevel.exe \
     "${published[@]}" 2>"$scratch/signatures.log" ||
     { cat "$scratch/signatures.log" >&2; exit 1; }
 fi
 # The packages as they are published, signed or not, the program as this build made it.
 echo "== package (x64, x86): install, use, upgrade, replace, remove under Wine"
-python3 tests/windows/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
+python3 tests/packaging/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
   build-windows/graylevel-0.0.1-x64.msi "$(find "$scratch/x64" -name graylevel.exe)" \
   "build-msi/graylevel-$version-x86.msi" "$(find "$scratch/x86" -name graylevel.exe)"
 echo "== package (x64): the portable zip, unpacked and run under Wine"
-python3 tests/windows/test_portable_zip_wine.py "build-msi/graylevel-$version-x64.zip" \
+python3 tests/packaging/test_portable_zip_wine.py "build-msi/graylevel-$version-x64.zip" \
   "$(find "$scratch/x64" -name graylevel.exe)" build-windows/graylevel_wine_helper.exe
