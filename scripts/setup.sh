@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project builds, runs and tests with. Safe to run again.
+# Installs the packages the project builds, runs and tests with, on Debian 12 ("bookworm") or
+# Debian 13 ("trixie"). Safe to run again.
 set -euo pipefail
 
+# Where the two releases name a package differently: the sanitizer and fuzzer runtime goes with the
+# release's clang, and Debian 13's Wine is one package for both its loaders.
+release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+case "$release" in
+  debian:12) clang_runtime=libclang-rt-14-dev wine=wine64 ;;
+  debian:13) clang_runtime=libclang-rt-19-dev wine=wine ;;
+  *)
+    echo "scripts/setup.sh knows Debian 12 (bookworm) and Debian 13 (trixie); this machine is" \
+      "\"$(. /etc/os-release && echo "${PRETTY_NAME:-unknown}")\"." >&2
+    echo "Install the packages listed in scripts/setup.sh by their names on this system instead." >&2
+    exit 2
+    ;;
+esac
+
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  clang libclang-rt-14-dev clang-format
+  clang "$clang_runtime" clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
   hyperfine util-linux fonts-dejavu-core fonts-urw-base35 python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 "$wine" python3-pefile msitools wixl
   # The 32-bit Linux build of the layer and its tests (qemu itself is unpacked privately by
   # scripts/emulator.sh, never installed).
   g++-multilib lib32z1-dev
@@ -21,6 +36,8 @@ packages=(
   # Wine's own fonts, as the usual installation of Wine brings them, and the face the Wine tests
   # put in place of the form's to prove its scaled layout.
   fonts-wine fonts-urw-base35
+  # The Debian 13 root the test command also builds and tests in (scripts/debian13.sh).
+  debootstrap
 )
 
 missing=()

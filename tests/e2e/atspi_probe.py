@@ -15,7 +15,7 @@ import json
 import sys
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 # As long as the end-to-end tests wait for anything (x11session.DEADLINE_SECONDS).
 DEADLINE_SECONDS = 15
@@ -48,6 +48,13 @@ def extents(node):
     return list(component.getExtents(pyatspi.DESKTOP_COORDS))
 
 
+def role(node):
+    """The object's role as AT-SPI's enumeration names it ("push-button"). Its readable name is
+    the library's to choose and differs between releases ("push button", later "button"); a
+    screen reader speaks that readable name, translated."""
+    return Atspi.Role(int(node.getRole())).value_nick
+
+
 def describe(node):
     try:
         action = node.queryAction()
@@ -55,7 +62,8 @@ def describe(node):
     except NotImplementedError:
         actions = []
     return {
-        "role": node.getRoleName(),
+        "role": role(node),
+        "spoken_role": node.getLocalizedRoleName(),
         "name": node.name,
         "description": node.description,
         "text": text_of(node),
