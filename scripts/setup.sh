@@ -4,11 +4,11 @@
 set -euo pipefail
 
 # Where the two releases name a package differently: the sanitizer and fuzzer runtime goes with the
-# release's clang, and Debian 13's Wine is one package for both its loaders.
+# release's clang (14 on Debian 12, 19 on Debian 13).
 release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
 case "$release" in
-  debian:12) clang_runtime=libclang-rt-14-dev wine=wine64 ;;
-  debian:13) clang_runtime=libclang-rt-19-dev wine=wine ;;
+  debian:12) clang_runtime=libclang-rt-14-dev ;;
+  debian:13) clang_runtime=libclang-rt-19-dev ;;
   *)
     echo "scripts/setup.sh knows Debian 12 (bookworm) and Debian 13 (trixie); this machine is" \
       "\"$(. /etc/os-release && echo "${PRETTY_NAME:-unknown}")\"." >&2
@@ -27,7 +27,7 @@ packages=(
   hyperfine util-linux fonts-dejavu-core fonts-urw-base35 python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 "$wine" python3-pefile msitools wixl
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl
   # The 32-bit Linux build of the layer and its tests (qemu itself is unpacked privately by
   # scripts/emulator.sh, never installed).
   g++-multilib lib32z1-dev
