@@ -32,20 +32,6 @@ fail() {
   exit 2
 }
 
-# The repository apt reads the machine's own release from, and its security archive: the root is
-# filled from the same places. Prints "MIRROR SECURITY_MIRROR" (the second may be empty).
-host_mirrors() {
-  local codename mirror security
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  [ -n "$codename" ] || fail "/etc/os-release names no release, so there is no apt mirror to follow"
-  mirror=$(apt-get indextargets --format '$(RELEASE) $(TARGET_OF) $(REPO_URI)' |
-    awk -v release="$codename" '$1 == release && $2 == "deb" { print $3; exit }')
-  security=$(apt-get indextargets --format '$(RELEASE) $(TARGET_OF) $(REPO_URI)' |
-    awk -v release="$codename-security" '$1 == release && $2 == "deb" { print $3; exit }')
-  [ -n "$mirror" ] || fail "apt's configuration has no repository for $codename to take packages from"
-  echo "$mirror ${security:-}"
-}
-
 # Whole: finished, Debian 13, and its package database consistent by its own dpkg.
 healthy() {
   local audit
@@ -61,7 +47,7 @@ make_root() {
   command -v debootstrap >/dev/null ||
     fail "debootstrap is missing (scripts/setup.sh installs it)"
   local mirror security partial=$root.partial
-  read -r mirror security <<<"$(host_mirrors)"
+  read -r mirror security <<<"$(bash "$(dirname "$0")/apt-mirrors.sh")"
   echo "debian13.sh: making a Debian 13 root in $root (minimal, from $mirror)"
   rm -rf --one-file-system "$root" "$partial"
   mkdir -p "$(dirname "$root")"
@@ -72,7 +58,7 @@ make_root() {
   {
     echo "deb $mirror $release main"
     echo "deb $mirror $release-updates main"
-    [ -z "$security" ] || echo "deb $security $release-security main"
+    [ "$security" = - ] || echo "deb $security $release-security main"
   } >"$partial/etc/apt/sources.list"
   # Services are never started by package installations in the root.
   printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
