@@ -60,6 +60,8 @@ make_root() {
     echo "deb $mirror $release-updates main"
     [ "$security" = - ] || echo "deb $security $release-security main"
   } >"$partial/etc/apt/sources.list"
+  # The root is made again when damaged, so dpkg need not wait for the disk after each file.
+  echo force-unsafe-io >"$partial/etc/dpkg/dpkg.cfg.d/unsafe-io"
   # Services are never started by package installations in the root.
   printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
   chmod 755 "$partial/usr/sbin/policy-rc.d"
