@@ -40,10 +40,45 @@ build_hardened() {
     bash scripts/build.sh ci-hardened
 }
 
-# graylevel.exe, cross-built, used end to end under Wine.
+# graylevel.exe, cross-built, used end to end under Wine. Each Wine's results are kept by its
+# version, for the table that sets them side by side.
 build_windows_and_test_under_wine() {
   bash scripts/build.sh windows
-  ctest --test-dir build-windows --output-on-failure --timeout 1800
+  test_windows_build_under_wine
+}
+test_windows_build_under_wine() {
+  local wine version
+  wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  version=$("$wine" --version | sed 's/ .*//')
+  ctest --test-dir build-windows --output-on-failure --timeout 1800 \
+    --output-junit "$PWD/build-windows/results-$version.xml"
+}
+
+# Each test of the Windows build, passed or failed (and in how long) under each Wine that ran it.
+compare_wine_results() {
+  /usr/bin/python3 - build-windows/results-wine-*.xml <<'PYTHON'
+import sys
+import xml.etree.ElementTree as tree
+from pathlib import Path
+
+results = {}
+wines = []
+def version(file):
+    return [int(part) for part in Path(file).stem.split("-")[-1].split(".") if part.isdigit()]
+
+
+for file in sorted(sys.argv[1:], key=version):
+    wine = Path(file).stem.removeprefix("results-")
+    wines.append(wine)
+    for case in tree.parse(file).iter("testcase"):
+        failed = case.get("status") not in ("run", None) or case.find("failure") is not None
+        results.setdefault(case.get("name"), {})[wine] = (
+            f"{'FAILED' if failed else 'passed'} {float(case.get('time', 0)):6.1f} s")
+print("== the Windows build's tests under each Wine")
+print(f"{'test':40}" + "".join(f"{wine:>20}" for wine in wines))
+for name, by_wine in results.items():
+    print(f"{name:40}" + "".join(f"{by_wine.get(wine, '-'):>20}" for wine in wines))
+PYTHON
 }
 
 # The 32-bit program and its tests: its file is checked, then they run under 32-bit Wine under
@@ -85,7 +120,10 @@ debian13_setup() {
 # The Windows program the host built, its Wine tests run again under the root's Wine: the
 # driver's, unit and form tests, end to end in both font setups and the accessibility runs.
 debian13_windows_under_wine() {
-  in_debian13 ctest --test-dir build-windows --output-on-failure --timeout 1800
+  local status=0
+  in_debian13 bash scripts/test.sh windows-tests || status=$?
+  compare_wine_results
+  return "$status"
 }
 
 # The Windows Installer packages scripts/package.sh made and signed on the host, installed, used,
@@ -144,7 +182,8 @@ if [ $# -eq 0 ]; then
 else
   for name in "$@"; do
     found=""
-    for entry in "${steps[@]}" "clang|clang++: build|bash scripts/build.sh ci-clang"; do
+    for entry in "${steps[@]}" "clang|clang++: build|bash scripts/build.sh ci-clang" \
+      "windows-tests|windows: Wine tests of the build made|test_windows_build_under_wine"; do
       [ "${entry%%|*}" != "$name" ] || { found=$entry; break; }
     done
     [ -n "$found" ] || { echo "test.sh: no step \"$name\" (bash scripts/test.sh --list)" >&2; exit 2; }
