@@ -90,13 +90,14 @@ build_windows_i686_check_its_file_and_run_it() {
   bash scripts/test-32bit.sh
 }
 
-# The Debian 13 root is made (or checked and kept) in the background from the start, since making
-# it waits on the network and the disk while the first steps keep the processors busy.
+# The Debian 13 root is made (or checked and kept) and set up in the background from the start,
+# since that waits mostly on the network and the disk while the first steps keep the processors
+# busy.
 root_log=$(mktemp /tmp/graylevel-debian13.XXXXXX)
 root_maker=""
 start_making_the_root() {
   [ -z "$root_maker" ] || return 0
-  bash scripts/debian13.sh make >"$root_log" 2>&1 &
+  { bash scripts/debian13.sh make && in_debian13 bash scripts/setup.sh; } >"$root_log" 2>&1 &
   root_maker=$!
 }
 wait_for_the_root() {
@@ -114,7 +115,6 @@ in_debian13() {
 }
 debian13_setup() {
   wait_for_the_root
-  in_debian13 bash scripts/setup.sh
 }
 
 # The Windows program the host built, its Wine tests run again under the root's Wine: the
@@ -154,7 +154,7 @@ case "$release" in
   12)
     # One clang build is enough, and Debian 13's clang is the newer, stricter one: it builds there.
     steps+=(
-      "debian13-setup|Debian 13: root, set up|debian13_setup"
+      "debian13-setup|Debian 13: root, set up (rest)|debian13_setup"
       "debian13-ci|Debian 13: ci (g++ 14): build, test|in_debian13 bash scripts/test.sh ci"
       "debian13-clang|Debian 13: clang++ 19: build|in_debian13 bash scripts/test.sh clang"
       "debian13-deb|Debian 13: package: build, run|in_debian13 bash scripts/package.sh"
