@@ -105,6 +105,7 @@ wait_for_the_root() {
   local status=0
   wait "$root_maker" || status=$?
   cat "$root_log"
+  rm -f "$root_log"
   return "$status"
 }
 
