@@ -132,7 +132,7 @@ debian13_windows_under_wine() {
 debian13_installer_under_wine() {
   local version
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
-  in_debian13 python3 tests/windows/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
+  in_debian13 python3 tests/packaging/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
     build-windows/graylevel-0.0.1-x64.msi build-msi/x64/graylevel.exe \
     "build-msi/graylevel-$version-x86.msi" build-msi/x86/graylevel.exe
 }

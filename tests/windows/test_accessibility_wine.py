@@ -18,12 +18,16 @@ import subprocess
 import sys
 from pathlib import Path
 
-import test_graylevel as common
-import test_graylevel_wine as wine
-from test_accessibility import COLOUR, EMPTY, GRAY
-from test_graylevel import expected_result_file
-from test_graylevel_wine import WineSessionTestCase, hand_to_wine_user, setUpModule  # noqa: F401
-from x11session import wait_for
+# The X session and the cases' common ground are the Linux end-to-end tests'.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+import test_graylevel as common  # noqa: E402
+import test_graylevel_wine as wine  # noqa: E402
+from test_accessibility import COLOUR, EMPTY, GRAY  # noqa: E402
+from test_graylevel import expected_result_file  # noqa: E402
+from test_graylevel_wine import (  # noqa: E402, F401
+    WineSessionTestCase, hand_to_wine_user, setUpModule)
+from x11session import wait_for  # noqa: E402
 
 PROBE = None  # from the command line
 # Wine starts every program slowly on a loaded machine, the probe included.
@@ -37,7 +41,7 @@ STATE_FOCUSED = 0x4
 STATE_INVISIBLE = 0x8000
 
 GRAY_PICTURE_ANNOUNCED = [
-    {"event": event, "child": 1, "name": "Image_temp", "description": GRAY}
+    {"event": event, "child": 1, "name": "Image_temp, " + GRAY, "description": GRAY}
     for event in ("description", "live region")
 ]
 
@@ -99,9 +103,10 @@ class AccessibilityTest(WineSessionTestCase):
                      child["description"], child["state"] & STATE_INVISIBLE)
                     for child in children[:2]]
         self.assertEqual(pictures, [
-            (1, ROLE_GRAPHIC, "Image_temp", on_screen(client, wine.LAYOUT.image_temp),
-             image_temp, 0),
-            (2, ROLE_GRAPHIC, "Image1", on_screen(client, wine.LAYOUT.image1), COLOUR, 0),
+            (1, ROLE_GRAPHIC, "Image_temp, " + image_temp,
+             on_screen(client, wine.LAYOUT.image_temp), image_temp, 0),
+            (2, ROLE_GRAPHIC, "Image1, " + COLOUR, on_screen(client, wine.LAYOUT.image1), COLOUR,
+             0),
         ], wine.LAYOUT)
         # The button is its own window, read through the system's standard objects: Wine's
         # window object answers nearly nothing, and its client object gives every class the
