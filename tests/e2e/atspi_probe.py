@@ -15,7 +15,7 @@ import json
 import sys
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import GLib
 
 # As long as the end-to-end tests wait for anything (x11session.DEADLINE_SECONDS).
 DEADLINE_SECONDS = 15
@@ -48,11 +48,16 @@ def extents(node):
     return list(component.getExtents(pyatspi.DESKTOP_COORDS))
 
 
+# The roles the tests look for, by their number in AT-SPI's role enumeration, which is its
+# interface and never changes. The names the library gives them change between releases
+# (at-spi2-core 2.56 calls the push button "button", in its enumeration too); a screen reader
+# speaks the translated name (spoken_role), whatever the release calls it.
+ROLE_NAMES = {2: "alert", 23: "frame", 27: "image", 29: "label", 43: "push button"}
+
+
 def role(node):
-    """The object's role as AT-SPI's enumeration names it ("push-button"). Its readable name is
-    the library's to choose and differs between releases ("push button", later "button"); a
-    screen reader speaks that readable name, translated."""
-    return Atspi.Role(int(node.getRole())).value_nick
+    number = int(node.getRole())
+    return ROLE_NAMES.get(number, f"role {number}")
 
 
 def describe(node):

@@ -133,7 +133,7 @@ class AccessibilityTest(MeasuredSessionTestCase):
                 ("image", "Image_temp", on_screen(client, controls["Image_temp"]), image_temp,
                  []),
                 ("image", "Image1", on_screen(client, controls["Image1"]), COLOUR, []),
-                ("push-button", "Button1", on_screen(client, controls["Button1"]), "", []),
+                ("push button", "Button1", on_screen(client, controls["Button1"]), "", []),
             ])
 
         before = self.frame(bus)
