@@ -35,12 +35,15 @@ git ls-files -z --cached --others --exclude-standard |
 (cd "$scratch/graylevel" &&
   DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b >"$scratch/build.log" 2>&1) ||
   { tail -n 60 "$scratch/build.log"; exit 1; }
-rm -rf build-deb && mkdir build-deb
-cp "$scratch"/*.deb "$scratch"/*.changes "$scratch"/*.buildinfo build-deb/
-deb=$(ls build-deb/graylevel_*.deb)
+# The Debian 13 root keeps its package apart from the host's (GRAYLEVEL_BUILD_SUFFIX, as
+# scripts/build.sh).
+packages=build-deb${GRAYLEVEL_BUILD_SUFFIX:-}
+rm -rf "$packages" && mkdir "$packages"
+cp "$scratch"/*.deb "$scratch"/*.changes "$scratch"/*.buildinfo "$packages/"
+deb=$(ls "$packages"/graylevel_*.deb)
 
 echo "== package: check"
-lintian --fail-on error,warning --info build-deb/*.changes
+lintian --fail-on error,warning --info "$packages"/*.changes
 dpkg-deb --extract "$deb" "$scratch/root"
 desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.metainfo.xml

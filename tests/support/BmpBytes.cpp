@@ -1,6 +1,7 @@
 #include "BmpBytes.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace TestSupport {
@@ -111,9 +112,15 @@ Bytes PicturePayload(const Bytes& File, std::string_view ClassName)
     return payload;
 }
 
+std::filesystem::path SourcePicturePath()
+{
+    const char* copy = std::getenv(SourcePictureVariable);
+    return copy != nullptr && *copy != '\0' ? copy : GRAYLEVEL_SOURCE_PICTURE;
+}
+
 Bytes SourcePictureBytes()
 {
-    return ReadFileBytes(GRAYLEVEL_SOURCE_PICTURE);
+    return ReadFileBytes(SourcePicturePath());
 }
 
 } // namespace TestSupport
