@@ -39,6 +39,36 @@ target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win
 target_link_options(msaa_probe PRIVATE -municode)
 target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
 
+# Narrator's view of it: the same reading through UI Automation's client (uia_probe), built where
+# the compiler's headers declare that client and its identifiers (mingw-w64 12 and later; Debian
+# 12's mingw-w64 has neither). Elsewhere the test finds the probe through GRAYLEVEL_UIA_PROBE, or
+# is skipped.
+include(CheckCXXSourceCompiles)
+include(CMakePushCheckState)
+cmake_push_check_state(RESET)
+set(CMAKE_REQUIRED_LIBRARIES ole32 uuid)
+check_cxx_source_compiles([[
+#include <windows.h>
+#include <ole2.h>
+#include <uiautomation.h>
+int main()
+{
+    IUIAutomation* automation = nullptr;
+    return CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+                            reinterpret_cast<void**>(&automation));
+}]] GRAYLEVEL_HAVE_UIA_CLIENT)
+cmake_pop_check_state()
+set(uia_probe_argument "")
+if(GRAYLEVEL_HAVE_UIA_CLIENT)
+  add_executable(uia_probe ${CMAKE_CURRENT_SOURCE_DIR}/uia_probe.cpp
+    ${PROJECT_SOURCE_DIR}/platform/win32/Win32ComLibraries.cpp
+    ${PROJECT_SOURCE_DIR}/platform/win32/Win32SystemLibrary.cpp)
+  target_include_directories(uia_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32)
+  target_link_options(uia_probe PRIVATE -municode)
+  target_link_libraries(uia_probe PRIVATE ole32 oleaut32 uuid graylevel_warnings)
+  set(uia_probe_argument --uia-probe $<TARGET_FILE:uia_probe>)
+endif()
+
 # Each font setup in a prefix of its own: "machine" with the fonts Wine finds here for the form's
 # face, "substitute" with a face of another height in its place, so that the form scales.
 foreach(fonts machine substitute)
@@ -52,7 +82,7 @@ foreach(fonts machine substitute)
   add_test(NAME e2e_wine_accessibility_${fonts}_fonts
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/test_accessibility_wine.py
             --fonts ${fonts}
-            --helper $<TARGET_FILE:graylevel_wine_helper>
+            --helper $<TARGET_FILE:graylevel_wine_helper> ${uia_probe_argument}
             $<TARGET_FILE:graylevel> $<TARGET_FILE:msaa_probe>)
   set_tests_properties(e2e_wine_${fonts}_fonts e2e_wine_accessibility_${fonts}_fonts
     PROPERTIES TIMEOUT 1800 LABELS e2e-wine)

@@ -12,6 +12,7 @@
 // Wine's standard objects do no default action (E_NOTIMPL), so the test presses the button with
 // the keyboard or the mouse, as a person would, while the probe watches.
 
+#include "ProbeJson.hpp"
 #include "Win32Com.hpp"
 
 #include <oleacc.h>
@@ -29,72 +30,10 @@ constexpr DWORD FirstEventDeadlineMs = 60'000;
 constexpr DWORD EventObjectLiveRegionChanged = 0x8019;
 constexpr DWORD MoreEventsMs = 500;
 
-std::string Utf8(const wchar_t* Text, std::size_t Length)
-{
-    if (Length == 0)
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, Text, static_cast<int>(Length), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, Text, static_cast<int>(Length), result.data(), size, nullptr,
-                          nullptr);
-    return result;
-}
-
-std::string Quoted(const std::string& Text)
-{
-    std::string result = "\"";
-    for (const char c : Text) {
-        if (c == '"' || c == '\\') {
-            result += '\\';
-            result += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-            result += escaped;
-        } else {
-            result += c;
-        }
-    }
-    return result + "\"";
-}
-
-// A JSON object, built field by field.
-class JsonObject
-{
-public:
-    void Field(const char* Name, const std::string& Value)
-    {
-        if (FText.size() > 1)
-            FText += ", ";
-        FText += '"';
-        FText += Name;
-        FText += "\": ";
-        FText += Value;
-    }
-    std::string Text() const { return FText + "}"; }
-
-private:
-    std::string FText = "{";
-};
-
-std::string List(const std::vector<std::string>& Items)
-{
-    std::string result = "[";
-    for (std::size_t i = 0; i < Items.size(); ++i) {
-        if (i > 0)
-            result += ", ";
-        result += Items[i];
-    }
-    return result + "]";
-}
-
 // A BSTR property as JSON: null when the object has none (or says it cannot tell).
 std::string Text(HRESULT Result, const TBstr& Value)
 {
-    if (Result != S_OK || Value.Get() == nullptr)
-        return "null";
-    return Quoted(Utf8(Value.Get(), ::SysStringLen(Value.Get())));
+    return Result == S_OK ? QuotedBstr(Value.Get()) : "null";
 }
 
 std::string Number(HRESULT Result, const TVariant& Value)
@@ -102,13 +41,6 @@ std::string Number(HRESULT Result, const TVariant& Value)
     if (Result != S_OK || Value.Get().vt != VT_I4)
         return "null";
     return std::to_string(Value.Get().lVal);
-}
-
-std::string Hex(HRESULT Result)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "\"0x%08lx\"", static_cast<unsigned long>(Result));
-    return text;
 }
 
 VARIANT ChildId(long Id)
