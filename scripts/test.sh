@@ -119,10 +119,17 @@ debian13_setup() {
 }
 
 # The Windows program the host built, its Wine tests run again under the root's Wine: the
-# driver's, unit and form tests, end to end in both font setups and the accessibility runs.
+# driver's, unit and form tests, end to end in both font setups and the accessibility runs. Those
+# read the program through UI Automation too, with a probe that only the root's mingw-w64 can
+# build (the host's headers do not declare UI Automation's client): it alone is built there.
 debian13_windows_under_wine() {
-  local status=0
-  in_debian13 bash scripts/test.sh windows-tests || status=$?
+  local status=0 probe_folder
+  probe_folder=$(GRAYLEVEL_BUILD_SUFFIX=-debian13 bash scripts/build.sh --folder windows)
+  in_debian13 sh -c "cmake --preset windows -B $probe_folder >/dev/null &&
+    cmake --build $probe_folder -j 2 --target uia_probe" || status=$?
+  [ "$status" -ne 0 ] ||
+    in_debian13 env GRAYLEVEL_UIA_PROBE="$PWD/$probe_folder/uia_probe.exe" \
+      bash scripts/test.sh windows-tests || status=$?
   compare_wine_results
   return "$status"
 }

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """graylevel.exe under Wine read as a Windows screen reader reads it: through MSAA (oleacc),
-from a process of its own (msaa_probe.exe, in the same Wine prefix), on Xvfb under openbox.
+from a process of its own (msaa_probe.exe, in the same Wine prefix), and through UI Automation's
+client, as Narrator does (uia_probe.exe), on Xvfb under openbox.
 
-    test_accessibility_wine.py [--fonts SETUP] [--helper HELPER] PROGRAM PROBE
-                               [unittest arguments]
+    test_accessibility_wine.py [--fonts SETUP] [--helper HELPER] [--uia-probe UIA_PROBE]
+                               PROGRAM PROBE [unittest arguments]
     test_accessibility_wine.py --list
 
 SETUP and HELPER are as for test_graylevel_wine.py: the prefix's fonts for the form's face and
 graylevel_wine_helper.exe, which measures them (by default the one beside PROGRAM). The places
 the pictures and the button read with follow from that measure, as the form scales them.
+UIA_PROBE is by default $GRAYLEVEL_UIA_PROBE; without either, its case is skipped.
 """
 
 import argparse
 import json
+import os
 import shutil
 import subprocess
 import sys
@@ -30,6 +33,17 @@ from test_graylevel_wine import (  # noqa: E402, F401
 from x11session import wait_for  # noqa: E402
 
 PROBE = None  # from the command line
+# Built only by a mingw-w64 whose headers declare UI Automation's client: given on the command
+# line, or through GRAYLEVEL_UIA_PROBE by a build of another release.
+UIA_PROBE = None
+# uia_probe's exit status when the system has no UI Automation client.
+NO_UI_AUTOMATION = 3
+# UI Automation's control types and live settings.
+UIA_BUTTON = 50000
+UIA_IMAGE = 50006
+UIA_WINDOW = 50032
+UIA_PANE = 50033
+LIVE_SETTING_POLITE = 1
 # Wine starts every program slowly on a loaded machine, the probe included.
 PROBE_DEADLINE_SECONDS = 120
 
@@ -50,43 +64,54 @@ def on_screen(client, rect):
     return [client.x + rect.x, client.y + rect.y, rect.width, rect.height]
 
 
+def descendants(element):
+    for child in element.get("children", []):
+        yield child
+        yield from descendants(child)
+
+
 class AccessibilityTest(WineSessionTestCase):
     def start(self):
         self.session = self.start_session()
         process = self.start_program(self.session)
         window = self.wait_for_form(self.session, process)
-        # A copy that Wine's user may run, beside the program's.
-        self.probe_copy = self.root / "bin" / Path(PROBE).name
-        shutil.copy2(PROBE, self.probe_copy)
         return process, window
 
-    def probe_command(self, *arguments):
+    def probe_command(self, probe, *arguments):
+        # A copy that Wine's user may run, beside the program's.
+        copy = self.root / "bin" / Path(probe).name
+        if not copy.exists():
+            shutil.copy2(probe, copy)
         env = wine.wine_env(dict(self.session.env(), HOME=str(wine.WINE_PREFIX.parent)))
-        return (wine.as_wine_user() + [wine.wine_tool("wine64"), str(self.probe_copy),
-                                       *arguments], env)
+        return (wine.as_wine_user() + [wine.wine_tool("wine64"), str(copy), *arguments], env)
 
-    def probe(self, *arguments):
-        command, env = self.probe_command(*arguments)
-        done = subprocess.run(command, env=env, cwd=self.workdir, capture_output=True,
+    def run_probe(self, probe, *arguments):
+        command, env = self.probe_command(probe, *arguments)
+        return subprocess.run(command, env=env, cwd=self.workdir, capture_output=True,
                               timeout=PROBE_DEADLINE_SECONDS)
-        self.assertEqual(done.returncode, 0, f"msaa_probe {' '.join(arguments)}: "
+
+    def probe(self, *arguments, probe=None):
+        probe = probe or PROBE
+        done = self.run_probe(probe, *arguments)
+        self.assertEqual(done.returncode, 0, f"{Path(probe).stem} {' '.join(arguments)}: "
                          + done.stderr.decode(errors="replace"))
         return json.loads(done.stdout)
 
-    def watch_while(self, act, expected):
+    def watch_while(self, act, expected, probe=None):
         """The changes announced while act() runs, as the probe saw them: once the expected
         number of them has come, any that follow shortly after."""
-        command, env = self.probe_command("watch", "Form1", str(expected))
+        probe = probe or PROBE
+        command, env = self.probe_command(probe, "watch", "Form1", str(expected))
         watcher = subprocess.Popen(command, env=env, cwd=self.workdir, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         self.addCleanup(watcher.stderr.close)
         self.addCleanup(watcher.stdout.close)
         self.addCleanup(common.stop_process, watcher)
-        # The probe says "ready" once its event hook is in place; nothing before it counts.
+        # The probe says "ready" once it listens; nothing before it counts.
         if watcher.stdout.readline().strip() != b"ready":
             watcher.wait(PROBE_DEADLINE_SECONDS)
-            self.fail("msaa_probe watch did not start: " + watcher.stderr.read().decode(
-                errors="replace"))
+            self.fail(f"{Path(probe).stem} watch did not start: "
+                      + watcher.stderr.read().decode(errors="replace"))
         act()
         output, errors = watcher.communicate(timeout=PROBE_DEADLINE_SECONDS)
         self.assertEqual(watcher.returncode, 0, errors.decode(errors="replace"))
@@ -139,13 +164,59 @@ class AccessibilityTest(WineSessionTestCase):
         self.assertEqual(announced, GRAY_PICTURE_ANNOUNCED)
         self.close_and_expect_exit_code_zero(self.session, window, process)
 
+    def read_through_ui_automation(self):
+        done = self.run_probe(UIA_PROBE, "Form1")
+        if done.returncode == NO_UI_AUTOMATION:
+            self.skipTest("this Wine has no UI Automation client: uia_probe: "
+                          + done.stderr.decode(errors="replace").strip())
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        return json.loads(done.stdout)
+
+    def assertReadsThroughUiAutomation(self, found, window, image_temp):
+        client = self.session.client_rect(window)
+        form = found["form"]
+        self.assertEqual((form["name"], form["control_type"]), ("Form1", UIA_WINDOW))
+        # Windows' proxy may put the frame's parts beside the client area's: the pictures are
+        # found among all the elements under the form.
+        pictures = [element for element in descendants(form)
+                    if element["control_type"] == UIA_IMAGE]
+        self.assertEqual([(picture["name"], picture["rect"]) for picture in pictures], [
+            ("Image_temp, " + image_temp, on_screen(client, wine.LAYOUT.image_temp)),
+            ("Image1, " + COLOUR, on_screen(client, wine.LAYOUT.image1)),
+        ], wine.LAYOUT)
+        # Windows' proxy reads the live setting from the annotation the program sets; Wine's
+        # annotation service takes none, and its client then gives none.
+        for picture in pictures:
+            self.assertIn(picture["live_setting"], (LIVE_SETTING_POLITE, None), picture)
+        # The button, read from its own window: a button on Windows, a pane under Wine, whose
+        # standard client object gives every class the client role.
+        (button,) = found["child_windows"]
+        self.assertEqual((button["name"], button["rect"]),
+                         ("Button1", on_screen(client, wine.LAYOUT.button1)), wine.LAYOUT)
+        self.assertIn(button["control_type"], (UIA_BUTTON, UIA_PANE))
+
+    def test_a_ui_automation_client_reads_the_pictures_and_the_new_name_after_a_press(self):
+        if UIA_PROBE is None:
+            self.skipTest("no uia_probe.exe: this mingw-w64's headers do not declare UI "
+                          "Automation's client (GRAYLEVEL_UIA_PROBE may name one built elsewhere)")
+        process, window = self.start()
+        self.assertReadsThroughUiAutomation(self.read_through_ui_automation(), window, EMPTY)
+        # A live-region change makes Narrator read the image's Name, which now says what it
+        # shows. (Wine 10's client turns no live-region or name change into an event of its
+        # own; the MSAA case hears both.)
+        self.session.key("space")
+        self.assertResultFile(expected_result_file())
+        self.assertReadsThroughUiAutomation(self.read_through_ui_automation(), window, GRAY)
+        self.close_and_expect_exit_code_zero(self.session, window, process)
 
 if __name__ == "__main__":
     if sys.argv[1:2] != ["--list"]:
         parser = argparse.ArgumentParser(usage=__doc__)
         parser.add_argument("--fonts", choices=("machine", "substitute"), default="machine")
         parser.add_argument("--helper")
+        parser.add_argument("--uia-probe", default=os.environ.get("GRAYLEVEL_UIA_PROBE"))
         options, sys.argv[1:] = parser.parse_known_args()
+        UIA_PROBE = str(Path(options.uia_probe).resolve()) if options.uia_probe else None
         wine.FONT_SETUP = options.fonts
         wine.HELPER = str(Path(options.helper).resolve()) if options.helper else None
     if len(sys.argv) >= 3 and not sys.argv[2].startswith(("-", "AccessibilityTest")):
