@@ -34,7 +34,8 @@ target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
 # functions.
 add_executable(msaa_probe ${PROJECT_SOURCE_DIR}/tests/e2e/msaa_probe.cpp
   ${PROJECT_SOURCE_DIR}/platform/win32/Win32ComLibraries.cpp)
-target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32)
+target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32
+  ${PROJECT_SOURCE_DIR}/tests/windows)
 target_link_options(msaa_probe PRIVATE -municode)
 target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
 

@@ -263,7 +263,9 @@ TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
         FBoxes.WhileOpen = nullptr;
         Click(window, center);
         EXPECT_EQ(FBoxes.Boxes.size(), 1u) << "the click after the cause was gone failed";
-        EXPECT_EQ(TestSupport::ResultFileDifference(ReadFileBytes(FFolder.Path() / ResultName), expected), "");
+        EXPECT_EQ(
+            TestSupport::ResultFileDifference(ReadFileBytes(FFolder.Path() / ResultName), expected),
+            "");
         EXPECT_EQ(Mismatch(Painted(window, ImageTempRect), gray), "") << "Image_temp";
     });
     EXPECT_EQ(RunWinMain(WinMain, ""), 0);
