@@ -116,7 +116,8 @@ MUTANTS = [
       "value.Integer = static_cast<std::int8_t>(ReadByte());", "value.Integer = ReadByte();"),
     M("form-counted-length-unchecked", "platform/classes/FormReader.cpp",
       "if (static_cast<std::uint64_t>(FStream.Remaining()) < length)",
-      "if (static_cast<std::uint64_t>(FStream.Remaining()) + 1 < length)"),
+      "if (static_cast<std::uint64_t>(FStream.Remaining()) + 1 < length)",
+      "a length one past the end is refused by the read that follows, with the same message"),
     M("form-failed-read-keeps-fields", "platform/classes/FormReader.cpp",
       "            field->Attach(FRoot, nullptr);\n", "            (void)field;\n"),
     M("form-set-names-stop-early", "platform/classes/FormReader.cpp",
@@ -153,7 +154,8 @@ MUTANTS = [
     # The palette and the bitmap.
     M("palette-range-boundary", "platform/graphics/Windows.cpp",
       "return Start < Entries.size() && Count <= Entries.size() - Start;",
-      "return Start <= Entries.size() && Count <= Entries.size() - Start;"),
+      "return Start <= Entries.size() && Count <= Entries.size() - Start;",
+      "a start at the end now passes only with a count of 0, and both calls then return 0"),
     M("palette-size-limit-boundary", "platform/graphics/Windows.cpp",
       "Description->palNumEntries > MaxPaletteEntries)",
       "Description->palNumEntries > MaxPaletteEntries + 1)"),
@@ -224,7 +226,7 @@ def run_tests(build_dir: Path, only_relinked_since: dict[str, float] | None = No
         except subprocess.TimeoutExpired:
             return f"{Path(binary).name}: hung for {TEST_TIMEOUT_SECONDS} s"
         if result.returncode != 0:
-            failed = re.findall(r"^\[  FAILED  \] (\S+)", result.stdout, re.MULTILINE)
+            failed = re.findall(r"^\[  FAILED  \] ([^\s,]+)", result.stdout, re.MULTILINE)
             reason = failed[0] if failed else f"exit status {result.returncode}"
             return f"{Path(binary).name}: {reason}"
     return None
