@@ -69,7 +69,9 @@ MUTANTS = [
       "Application->ShowException(&exception);\n        return 0;"),
     M("foreign-failure-not-shown", "src/main.cpp",
       "            Application->ShowException(&exception);\n        }",
-      "            (void)exception;\n        }"),
+      "            (void)exception;\n        }",
+      "nothing the start runs lets a foreign exception out: the layer turns refused memory, "
+      "the form's own storage included, into EOutOfMemory"),
     # The BMP layout: reading, writing, the image's own rule.
     M("reader-ignores-default-colour-count", "src/bitmap/BitmapFileReader.cpp",
       "return Header.biClrUsed == 0 ? full : Header.biClrUsed;", "return Header.biClrUsed;"),
