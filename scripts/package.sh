@@ -7,8 +7,8 @@
 #
 # With "windows", it makes the Windows Installer packages instead, for 64 and 32 bits, checks
 # that each holds its program and keeps Windows Installer's rules for a per-user package
-# (tests/windows/test_msi_tables.py), and under Wine installs, uses, upgrades and removes the
-# 64-bit one and replaces it with the 32-bit one (tests/windows/test_installer_wine.py):
+# (tests/packaging/test_msi_tables.py), and under Wine installs, uses, upgrades and removes the
+# 64-bit one and replaces it with the 32-bit one (tests/packaging/test_installer_wine.py):
 #
 #   scripts/package.sh windows [--throw-away-certificate]    the .msi files are left in build-msi/
 #
@@ -56,7 +56,7 @@ check_signed() {
   [ -z "${GRAYLEVEL_SIGNING_CA:-}" ] || against=(-CAfile "$GRAYLEVEL_SIGNING_CA")
   osslsigncode verify "${against[@]}" -in "$1" >"$scratch/verify.log" 2>&1 ||
     { cat "$scratch/verify.log" >&2; echo "$1: the signature does not verify" >&2; exit 1; }
-  /usr/bin/python3 tests/windows/signed_as_built.py "$1" "$2"
+  /usr/bin/python3 tests/packaging/signed_as_built.py "$1" "$2"
 }
 
 # A CA and a code-signing certificate it issued, made for this run only and gone with it.
@@ -113,7 +113,7 @@ if [ "${1:-}" = windows ]; then
     (cd "$scratch" && msiextract --directory "$arch" "$source_dir/$msi" >/dev/null)
     cmp "$(find "$scratch/$arch" -name graylevel.exe)" "$program"
     echo "== package ($arch): Windows Installer's rules, the program's identity"
-    (cd tests/windows && /usr/bin/python3 test_msi_tables.py "$source_dir/$msi" \
+    (cd tests/packaging && /usr/bin/python3 test_msi_tables.py "$source_dir/$msi" \
       "$source_dir/build-$preset/program-identity.json" 2>"$scratch/tables.log") ||
       { cat "$scratch/tables.log" >&2; exit 1; }
     if $signing; then
@@ -125,7 +125,7 @@ if [ "${1:-}" = windows ]; then
   done
   # The packages as they are published, signed or not, the program as this build made it.
   echo "== package (x64, x86): install, use, upgrade, replace, remove under Wine"
-  python3 tests/windows/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
+  python3 tests/packaging/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
     build-windows/graylevel-0.0.1-x64.msi "$(find "$scratch/x64" -name graylevel.exe)" \
     "build-msi/graylevel-$version-x86.msi" "$(find "$scratch/x86" -name graylevel.exe)"
   exit 0
@@ -170,4 +170,4 @@ appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.m
 echo "== package: install and run"
 installed=true
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$source_dir/$deb" >/dev/null
-python3 tests/e2e/test_installed_package.py /usr/bin/graylevel
+python3 tests/packaging/test_installed_package.py /usr/bin/graylevel

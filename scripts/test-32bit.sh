@@ -181,7 +181,7 @@ if [ "${1:-}" = --in-namespace ]; then
   part "prefix (win32), services up" make_prefix
   part "unit tests" ctest --test-dir "$build" -L unit --output-on-failure --timeout 3000
   part "Win32 driver tests" ctest --test-dir "$build" -L gui --output-on-failure --timeout 3000
-  part "end to end: Space, file, Alt+F4" python3 tests/e2e/test_graylevel_wine.py \
+  part "end to end: Space, file, Alt+F4" python3 tests/windows/test_graylevel_wine.py \
     --fonts machine --helper "$build/graylevel_wine_helper.exe" "$build/graylevel.exe" "$e2e_case"
   summary
   exit

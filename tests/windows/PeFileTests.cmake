@@ -7,7 +7,7 @@ else()
   set(graylevel_pe_machine i386)
 endif()
 add_test(NAME pe_file
-  COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/windows/test_pe_file.py
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/test_pe_file.py
           $<TARGET_FILE:graylevel> ${graylevel_pe_machine} ${PROJECT_VERSION}
           ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 set_tests_properties(pe_file PROPERTIES TIMEOUT 120 LABELS pe-file)

@@ -278,7 +278,7 @@ TEST_F(Win32DriverTest, AFirstPaintWhoseCallCannotBeQueuedIsReportedAndTheProgra
 
 // The taskbar button belongs to the application window; whatever activates that window, the
 // keyboard goes to the form. (Every way to restore it is tried end to end, where the window
-// manager's minimise can be waited for: tests/e2e/test_graylevel_wine.py.)
+// manager's minimise can be waited for: tests/windows/test_graylevel_wine.py.)
 TEST_F(Win32DriverTest, ActivatingTheApplicationWindowActivatesTheFormWithTheFocusOnItsButton)
 {
     const int result = RunProgram([] {

@@ -21,7 +21,8 @@ import sys
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+# The Wine session is the Windows end-to-end tests' (which put the Linux ones on the path too).
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "windows"))
 
 import test_graylevel_wine as wine  # noqa: E402
 from test_graylevel import RESULT_FILE, expected_result_file  # noqa: E402

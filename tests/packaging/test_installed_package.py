@@ -18,8 +18,12 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 from pathlib import Path
 
-import test_graylevel
-from test_graylevel import (MeasuredSessionTestCase, expected_gray, expected_result_file, run)
+# One session as the end-to-end tests run it.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+import test_graylevel  # noqa: E402
+from test_graylevel import (  # noqa: E402
+    MeasuredSessionTestCase, expected_gray, expected_result_file, run)
 
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 MAIN_ICON = SOURCE_ROOT / "resources" / "mainicon.xpm"

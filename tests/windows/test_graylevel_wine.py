@@ -26,10 +26,14 @@ import tempfile
 import unittest
 from pathlib import Path
 
-import form_layout
-import test_graylevel as common
-from test_graylevel import FORM_FRAME, UNPRIVILEGED_ID, SessionTestCase, expected_result_file
-from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for
+# The X session, the form's layout and the cases' common ground are the Linux end-to-end tests'.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+import form_layout  # noqa: E402
+import test_graylevel as common  # noqa: E402
+from test_graylevel import (  # noqa: E402
+    FORM_FRAME, UNPRIVILEGED_ID, SessionTestCase, expected_result_file)
+from x11session import DEADLINE_SECONDS, Rect, XSession, stop_process, wait_for  # noqa: E402
 
 # Wine's first start in a new prefix, and any start of a program, take a while on a loaded
 # machine.

@@ -6,7 +6,7 @@ find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
 
 # The program once more, with a stored form that cannot be read: its start fails.
 graylevel_windows_resource_script("${CMAKE_CURRENT_BINARY_DIR}/graylevel_damaged_form.rc"
-  FORM "${PROJECT_SOURCE_DIR}/tests/e2e/damaged/Unit1.dfm")
+  FORM "${CMAKE_CURRENT_SOURCE_DIR}/damaged/Unit1.dfm")
 add_executable(graylevel_damaged_form WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp
   "${PROJECT_SOURCE_DIR}/platform/win32/Win32Resources.cpp"
   "${CMAKE_CURRENT_BINARY_DIR}/graylevel_damaged_form.rc")
@@ -15,7 +15,7 @@ target_link_libraries(graylevel_damaged_form PRIVATE platform_main graylevel_for
 
 # The program once more, with a switch that makes the window system's start fail.
 add_executable(graylevel_startup_faults WIN32 ${PROJECT_SOURCE_DIR}/src/main.cpp
-  "${PROJECT_SOURCE_DIR}/tests/e2e/wine/StartupFaults.cpp")
+  "${CMAKE_CURRENT_SOURCE_DIR}/wine/StartupFaults.cpp")
 target_link_libraries(graylevel_startup_faults PRIVATE platform_main graylevel_form
   graylevel_resources platform_win32_program_resources user32 graylevel_warnings)
 
@@ -23,8 +23,8 @@ target_link_libraries(graylevel_startup_faults PRIVATE platform_main graylevel_f
 # the layer's measure of the form's font. It carries the program's manifest, so that the system
 # gives it the same density awareness and measures as it does for the program.
 add_executable(graylevel_wine_helper
-  "${PROJECT_SOURCE_DIR}/tests/e2e/wine/WineHelper.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/e2e/wine/FontProbe.cpp")
+  "${CMAKE_CURRENT_SOURCE_DIR}/wine/WineHelper.cpp"
+  "${CMAKE_CURRENT_SOURCE_DIR}/wine/FontProbe.cpp")
 target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
   platform_win32_program_resources user32 shell32 graylevel_warnings)
 
@@ -32,10 +32,9 @@ target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
 # through oleacc from a process of its own (test_accessibility_wine.py).
 # Its COM values are the driver's own wrappers, which free them through the driver's loaded COM
 # functions.
-add_executable(msaa_probe ${PROJECT_SOURCE_DIR}/tests/e2e/msaa_probe.cpp
+add_executable(msaa_probe ${CMAKE_CURRENT_SOURCE_DIR}/msaa_probe.cpp
   ${PROJECT_SOURCE_DIR}/platform/win32/Win32ComLibraries.cpp)
-target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32
-  ${PROJECT_SOURCE_DIR}/tests/windows)
+target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32)
 target_link_options(msaa_probe PRIVATE -municode)
 target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)
 
@@ -43,14 +42,14 @@ target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_wa
 # face, "substitute" with a face of another height in its place, so that the form scales.
 foreach(fonts machine substitute)
   add_test(NAME e2e_wine_${fonts}_fonts
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_graylevel_wine.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/test_graylevel_wine.py
             --fonts ${fonts}
             --helper $<TARGET_FILE:graylevel_wine_helper>
             --damaged $<TARGET_FILE:graylevel_damaged_form>
             --faults $<TARGET_FILE:graylevel_startup_faults>
             $<TARGET_FILE:graylevel>)
   add_test(NAME e2e_wine_accessibility_${fonts}_fonts
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/test_accessibility_wine.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/test_accessibility_wine.py
             --fonts ${fonts}
             --helper $<TARGET_FILE:graylevel_wine_helper>
             $<TARGET_FILE:graylevel> $<TARGET_FILE:msaa_probe>)

@@ -18,12 +18,16 @@ import subprocess
 import sys
 from pathlib import Path
 
-import test_graylevel as common
-import test_graylevel_wine as wine
-from test_accessibility import COLOUR, EMPTY, GRAY
-from test_graylevel import expected_result_file
-from test_graylevel_wine import WineSessionTestCase, hand_to_wine_user, setUpModule  # noqa: F401
-from x11session import wait_for
+# The X session and the cases' common ground are the Linux end-to-end tests'.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+import test_graylevel as common  # noqa: E402
+import test_graylevel_wine as wine  # noqa: E402
+from test_accessibility import COLOUR, EMPTY, GRAY  # noqa: E402
+from test_graylevel import expected_result_file  # noqa: E402
+from test_graylevel_wine import (  # noqa: E402, F401
+    WineSessionTestCase, hand_to_wine_user, setUpModule)
+from x11session import wait_for  # noqa: E402
 
 PROBE = None  # from the command line
 # Wine starts every program slowly on a loaded machine, the probe included.
