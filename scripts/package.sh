@@ -166,6 +166,7 @@ lintian --fail-on error,warning --info build-deb/*.changes
 dpkg-deb --extract "$deb" "$scratch/root"
 desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.metainfo.xml
+python3 tests/packaging/test_appstream_compose.py --tree "$scratch/root"
 
 echo "== package: install and run"
 installed=true

@@ -21,6 +21,8 @@ packages=(
   # Wine's own fonts, as the usual installation of Wine brings them, and the face the Wine tests
   # put in place of the form's to prove its scaled layout.
   fonts-wine fonts-urw-base35
+  # The catalogue generator software centres' data comes from (appstreamcli compose).
+  appstream-compose
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "Win32Accessibility.hpp"
 
+#include "Win32AccessibleDispatch.hpp"
 #include "Win32Com.hpp"
 #include "Win32Handles.hpp"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <new>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,40 +19,6 @@
 // to the identifier.
 
 namespace {
-
-// LIBID_Accessibility, oleacc's type library (version 1.1), as oleacc.h gives it; the import
-// library has that name as an entry point too.
-constexpr GUID AccessibilityTypeLibrary = {
-    0x1ea4dbf0, 0x3c3b, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-
-// IAccessible's vtable interface as oleacc's type library describes it: registered, or where
-// the registration is missing, read from the DLL itself without registering it.
-TComPtr<ITypeInfo> LoadAccessibleTypeInfo() noexcept
-{
-    TComPtr<ITypeLib> library;
-    if (FAILED(ComLibraries().LoadRegTypeLib(AccessibilityTypeLibrary, 1, 1, LOCALE_NEUTRAL,
-                                             library.Receive())) &&
-        FAILED(ComLibraries().LoadTypeLibEx(L"oleacc.dll", REGKIND_NONE, library.Receive())))
-        return {};
-    TComPtr<ITypeInfo> info;
-    if (FAILED(library->GetTypeInfoOfGuid(__uuidof(IAccessible), info.Receive())))
-        return {};
-    // A dual interface is listed as its dispatch interface; the calls go through the vtable
-    // one behind it.
-    TYPEATTR* attributes = nullptr;
-    if (FAILED(info->GetTypeAttr(&attributes)))
-        return {};
-    const TYPEKIND kind = attributes->typekind;
-    info->ReleaseTypeAttr(attributes);
-    if (kind != TKIND_DISPATCH)
-        return info;
-    HREFTYPE vtable = 0;
-    TComPtr<ITypeInfo> vtableInfo;
-    if (FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable)) ||
-        FAILED(info->GetRefTypeInfo(vtable, vtableInfo.Receive())))
-        return {};
-    return vtableInfo;
-}
 
 // What a child id names.
 struct TChild
@@ -82,6 +50,17 @@ HRESULT ReturnText(const std::string& Text, BSTR* Result)
     return *Result != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+// A windowless control's name says what it shows as well. UI Automation, which Narrator is a
+// client of, sees an MSAA object through its proxy: the name becomes the Name property, which is
+// what a screen reader reads out for a live-region change, while the description reaches only
+// the LegacyIAccessible pattern, which no screen reader reads for one.
+std::string SpokenName(const TNativeAccessibleItem& Item)
+{
+    if (Item.Description.empty())
+        return Item.Name;
+    return Item.Name + ", " + Item.Description;
+}
+
 template <typename TOut> void Clear(TOut* Out) noexcept
 {
     if constexpr (std::is_same_v<TOut, VARIANT>)
@@ -109,7 +88,7 @@ public:
             return;
         FEvents = nullptr;
         FStandard.Reset();
-        FTypeInfo.Reset();
+        FDispatch.Reset();
         // Drops the references that COM holds for clients in other processes; their next call
         // fails instead of reaching an object whose window is gone.
         ComLibraries().CoDisconnectObject(static_cast<IAccessible*>(this), 0);
@@ -144,8 +123,7 @@ public:
         return left;
     }
 
-    // IDispatch: IAccessible is a dual interface, and late-bound clients (scripts, automation
-    // tools) reach it by name through oleacc's type library.
+    // IDispatch, through oleacc's type library.
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* Count) noexcept override
     {
@@ -153,23 +131,14 @@ public:
             return E_POINTER;
         *Count = 0;
         return Guarded([&] {
-            *Count = TypeInfo() != nullptr ? 1 : 0;
+            *Count = FDispatch.TypeInfoCount();
             return S_OK;
         });
     }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT Index, LCID, ITypeInfo** Info) noexcept override
     {
-        return Guarded(Info, [&] {
-            if (Index != 0)
-                return DISP_E_BADINDEX;
-            ITypeInfo* info = TypeInfo();
-            if (info == nullptr)
-                return TYPE_E_CANTLOADLIBRARY;
-            info->AddRef();
-            *Info = info;
-            return S_OK;
-        });
+        return Guarded(Info, [&] { return FDispatch.GetTypeInfo(Index, Info); });
     }
 
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID Iid, LPOLESTR* Names, UINT Count, LCID,
@@ -183,13 +152,7 @@ public:
             return E_POINTER;
         for (UINT i = 0; i < Count; ++i)
             Ids[i] = DISPID_UNKNOWN;
-        return Guarded([&] {
-            ITypeInfo* info = TypeInfo();
-            // Without the type library no name is known.
-            if (info == nullptr)
-                return DISP_E_UNKNOWNNAME;
-            return ComLibraries().DispGetIDsOfNames(info, Names, Count, Ids);
-        });
+        return Guarded([&] { return FDispatch.GetIDsOfNames(Names, Count, Ids); });
     }
 
     HRESULT STDMETHODCALLTYPE Invoke(DISPID Member, REFIID Iid, LCID, WORD Flags,
@@ -198,13 +161,10 @@ public:
     {
         if (!::IsEqualIID(Iid, IID_NULL))
             return DISP_E_UNKNOWNINTERFACE;
+        // The call comes back through the vtable, into the methods below.
         return Guarded([&] {
-            ITypeInfo* info = TypeInfo();
-            if (info == nullptr)
-                return DISP_E_MEMBERNOTFOUND;
-            // The call comes back through the vtable, into the methods below.
-            return ComLibraries().DispInvoke(static_cast<IAccessible*>(this), info, Member, Flags,
-                                             Parameters, Result, Exception, WrongArgument);
+            return FDispatch.Invoke(*this, Member, Flags, Parameters, Result, Exception,
+                                    WrongArgument);
         });
     }
 
@@ -257,7 +217,9 @@ public:
         return Guarded(Name, [&] {
             return ForChild(
                 ChildId,
-                [&](const TNativeAccessibleItem& Item) { return ReturnText(Item.Name, Name); },
+                [&](const TNativeAccessibleItem& Item) {
+                    return ReturnText(SpokenName(Item), Name);
+                },
                 [&](IAccessible& Object, VARIANT Self) { return Object.get_accName(Self, Name); });
         });
     }
@@ -555,16 +517,6 @@ private:
         return E_INVALIDARG;
     }
 
-    // Loaded on the first late-bound call, once.
-    ITypeInfo* TypeInfo() noexcept
-    {
-        if (!FTypeInfoLoaded) {
-            FTypeInfo = LoadAccessibleTypeInfo();
-            FTypeInfoLoaded = true;
-        }
-        return FTypeInfo.Get();
-    }
-
     static HRESULT NotSupported(const TNativeAccessibleItem&) { return DISP_E_MEMBERNOTFOUND; }
 
     static std::optional<long> ChildIdOf(const VARIANT& ChildId)
@@ -637,8 +589,7 @@ private:
     // Null once disconnected.
     TNativeFormEvents* FEvents;
     TComPtr<IAccessible> FStandard;
-    TComPtr<ITypeInfo> FTypeInfo;
-    bool FTypeInfoLoaded = false;
+    TAccessibleDispatch FDispatch;
 };
 
 } // namespace

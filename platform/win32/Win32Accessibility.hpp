@@ -8,11 +8,12 @@
 struct IAccessible;
 
 // What a screen reader finds in a form's client area (MSAA): the windowless controls the form
-// paints, as graphics with their names, screen rectangles and descriptions (child ids 1 to n, in
-// painting order), followed by the form's child windows, each its own window's object (the
-// push buttons are real BUTTON controls and speak for themselves). The rest, the client area
-// itself, comes from the system's standard object for it. Each windowless control is a polite
-// live region, so that a screen reader reads out what it shows next without the focus on it.
+// paints, as graphics with their names followed by what they show, screen rectangles and
+// descriptions (child ids 1 to n, in painting order), followed by the form's child windows, each
+// its own window's object (the push buttons are real BUTTON controls and speak for themselves). The
+// rest, the client area itself, comes from the system's standard object for it. Each windowless
+// control is a polite live region, so that a screen reader reads out what it shows next without the
+// focus on it.
 //
 // Made on the first request, so that a session without assistive technology loads no COM.
 class TFormAccessibility
@@ -29,8 +30,8 @@ public:
     // cannot be made.
     LRESULT Answer(HWND Window, WPARAM WParam, LPARAM LParam) noexcept;
 
-    // The windowless control at Index shows something else: its description and its live region
-    // changed, and a screen reader that is listening reads the new description out.
+    // The windowless control at Index shows something else: its name, its description and its
+    // live region changed, and a screen reader that is listening reads the new name out.
     static void ItemChanged(HWND Window, int Index) noexcept;
 
     // Clients that still hold the object get CO_E_OBJNOTCONNECTED from now on, the references

@@ -114,6 +114,7 @@ public:
         HWND previousFocus = ::GetFocus();
         int result = 0;
         DWORD error = ERROR_SUCCESS;
+        PlaceApplicationWindowOverForm();
         {
             const TDisabledWindows disabled(FApplicationWindow);
             const std::wstring caption = WideFromUtf8(Caption);
@@ -236,18 +237,24 @@ private:
                 // Activated while the form was still hidden, it hands the activation on now.
                 ActivateForm(Window);
             }
+            // Minimised or restored, the thumbnail shows the form as it is now.
+            FIconicPreview.Invalidate(Window);
             return result;
         }
-        // The taskbar thumbnail and the Alt+Tab / peek preview show the form the button stands
-        // for; with none, the system's own picture stays.
+        // The taskbar thumbnail and the Alt+Tab picture show the form the button stands for;
+        // with none, the system's own picture stays.
         case WM_DWMSENDICONICTHUMBNAIL:
             if (HWND form = FormItStandsFor(Window); form != nullptr)
                 FIconicPreview.SendThumbnail(Window, form, LParam);
             return 0;
-        case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            if (HWND form = FormItStandsFor(Window); form != nullptr)
-                FIconicPreview.SendLivePreview(Window, form);
+        case WM_FORM_PICTURE_CHANGED:
+            FIconicPreview.Invalidate(Window);
             return 0;
+        case WM_SYSCOLORCHANGE:
+        case WM_THEMECHANGED:
+            // Every top-level window is told; the form's colours in the thumbnail are old.
+            FIconicPreview.Invalidate(Window);
+            return ::DefWindowProcW(Window, Message, WParam, LParam);
         case WM_CLOSE:
             // Closing the taskbar button closes the form it stands for.
             if (HWND form = FormItStandsFor(Window); form != nullptr)
@@ -325,6 +332,30 @@ private:
         return Popup != nullptr && Popup != Window && ::IsWindow(Popup) &&
                ::GetWindow(Popup, GW_OWNER) == Window && ::IsWindowVisible(Popup) &&
                ::IsWindowEnabled(Popup);
+    }
+
+    // A message box opens on its owner's monitor, and the owner, the application window, is
+    // 0 x 0 and out of sight wherever it is: it goes to the middle of the part of the form that
+    // is on the screen, so that the box opens on the monitor the user is looking at rather than
+    // on the primary one.
+    void PlaceApplicationWindowOverForm() const
+    {
+        if (::IsIconic(FApplicationWindow))
+            return;
+        HWND form = FormItStandsFor(FApplicationWindow);
+        RECT frame{};
+        if (form == nullptr || !::IsWindowVisible(form) || !::GetWindowRect(form, &frame))
+            return;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        if (!::GetMonitorInfoW(::MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        RECT shown{};
+        if (!::IntersectRect(&shown, &frame, &monitor.rcWork))
+            shown = monitor.rcWork;
+        ::SetWindowPos(FApplicationWindow, nullptr, shown.left + (shown.right - shown.left) / 2,
+                       shown.top + (shown.bottom - shown.top) / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     // Activation and focus go back where they were before the box; the box's owner already

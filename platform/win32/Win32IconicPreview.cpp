@@ -122,7 +122,7 @@ void TIconicPreview::Provide(HWND Window) noexcept
         FLibrary.emplace(L"dwmapi.dll");
         FLibrary->Find(FSetWindowAttribute, "DwmSetWindowAttribute");
         FLibrary->Find(FSetIconicThumbnail, "DwmSetIconicThumbnail");
-        FLibrary->Find(FSetIconicLivePreviewBitmap, "DwmSetIconicLivePreviewBitmap");
+        FLibrary->Find(FInvalidateIconicBitmaps, "DwmInvalidateIconicBitmaps");
     }
     if (FSetWindowAttribute == nullptr)
         return;
@@ -146,26 +146,8 @@ void TIconicPreview::SendThumbnail(HWND Window, HWND Form, LPARAM MaximumSize) c
         FSetIconicThumbnail(Window, picture.get(), 0);
 }
 
-void TIconicPreview::SendLivePreview(HWND Window, HWND Form) const
+void TIconicPreview::Invalidate(HWND Window) const noexcept
 {
-    RECT form{};
-    RECT application{};
-    if (!::GetWindowRect(Form, &form) || !::GetWindowRect(Window, &application))
-        RaiseLastWin32Error();
-    // Minimised, the application window is parked off the screen; the preview belongs where
-    // it is restored to (its normal place, in work-area coordinates, which are the screen's
-    // unless the taskbar sits at the top or the left).
-    if (::IsIconic(Window)) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof(placement);
-        if (!::GetWindowPlacement(Window, &placement))
-            RaiseLastWin32Error();
-        application = placement.rcNormalPosition;
-    }
-    const TBitmapHandle picture =
-        RenderWindowPicture(Form, form.right - form.left, form.bottom - form.top);
-    // Shown where the form is: the picture's place relative to the application window's.
-    POINT offset{form.left - application.left, form.top - application.top};
-    if (FSetIconicLivePreviewBitmap != nullptr)
-        FSetIconicLivePreviewBitmap(Window, picture.get(), &offset, 0);
+    if (FInvalidateIconicBitmaps != nullptr)
+        FInvalidateIconicBitmaps(Window);
 }

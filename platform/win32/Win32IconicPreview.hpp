@@ -9,8 +9,8 @@
 
 #include <optional>
 
-// What the taskbar thumbnail and the Alt+Tab / peek preview of the application window show: the
-// form it stands for rather than its own empty 0 x 0 picture. The desktop window manager asks
+// What the taskbar thumbnail and the Alt+Tab picture of the application window show: the form it
+// stands for rather than its own empty 0 x 0 picture. The desktop window manager asks
 // for these pictures only of a window that has said it provides them.
 
 // The window, frame and controls included, as a 32-bit top-down DIB section no larger than
@@ -21,6 +21,10 @@ TBitmapHandle RenderWindowPicture(HWND Window, int MaxWidth, int MaxHeight);
 // dwmapi.dll is loaded by Provide rather than imported, so that it is not part of the way up:
 // the driver provides the pictures once the first form is on the screen, before anyone can
 // point at the taskbar button.
+//
+// Only the thumbnail is provided, not the full-size peek picture: that one may be no larger
+// than the client area of the window it stands for, and the application window's is 0 x 0. Left
+// unanswered, the window manager shows its own default in its place.
 class TIconicPreview
 {
 public:
@@ -33,12 +37,13 @@ public:
     void Provide(HWND Window) noexcept;
     // Answers WM_DWMSENDICONICTHUMBNAIL to Window with Form's picture.
     void SendThumbnail(HWND Window, HWND Form, LPARAM MaximumSize) const;
-    // Answers WM_DWMSENDICONICLIVEPREVIEWBITMAP to Window with Form at its real size and place.
-    void SendLivePreview(HWND Window, HWND Form) const;
+    // The window manager keeps the picture it was last given until told it is out of date:
+    // Window's pictures are asked for again when next shown. Nothing before Provide.
+    void Invalidate(HWND Window) const noexcept;
 
 private:
     std::optional<TSystemLibrary> FLibrary;
     decltype(&::DwmSetWindowAttribute) FSetWindowAttribute = nullptr;
     decltype(&::DwmSetIconicThumbnail) FSetIconicThumbnail = nullptr;
-    decltype(&::DwmSetIconicLivePreviewBitmap) FSetIconicLivePreviewBitmap = nullptr;
+    decltype(&::DwmInvalidateIconicBitmaps) FInvalidateIconicBitmaps = nullptr;
 };

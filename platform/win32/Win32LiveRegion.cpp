@@ -33,8 +33,10 @@ void TLiveRegions::Clear() noexcept
 
 void TLiveRegions::Changed(HWND Window, long ChildId) noexcept
 {
-    // The description change for clients that follow the object's properties, the live-region
-    // change for the screen reader to read it out.
+    // The name and description changes for clients that follow the object's properties (UI
+    // Automation's proxy turns the first into a change of the Name property), the live-region
+    // change for the screen reader to read the new name out.
+    ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Window, OBJID_CLIENT, ChildId);
     ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Window, OBJID_CLIENT, ChildId);
     ::NotifyWinEvent(EventObjectLiveRegionChanged, Window, OBJID_CLIENT, ChildId);
 }

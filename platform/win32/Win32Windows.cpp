@@ -253,6 +253,7 @@ public:
     {
         if (!::SetWindowTextW(FWindow, WideFromUtf8(Caption).c_str()))
             RaiseLastWin32Error();
+        PictureChanged();
     }
 
     void Show(TNativeShowState State) override
@@ -286,12 +287,14 @@ public:
     {
         const RECT rect = ToRECT(Rect);
         ::InvalidateRect(FWindow, &rect, FALSE);
+        PictureChanged();
     }
 
     void Repaint(const TNativeRect& Rect) override
     {
         const RECT rect = ToRECT(Rect);
         ::RedrawWindow(FWindow, &rect, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        PictureChanged();
     }
 
     void AccessibleItemChanged(int Index) override
@@ -367,6 +370,23 @@ private:
                 return 0;
             }
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+        case WM_SYSCOLORCHANGE:
+            // Windows tells top-level windows only; the button, a common control, learns of the
+            // new colours from its parent.
+            ForwardToChildren(Message, WParam, LParam);
+            RepaintWithChildren();
+            return 0;
+        case WM_SETTINGCHANGE:
+            // High contrast switched on or off comes with new system colours, which the form
+            // paints with; the window need not wait for something else to repaint it.
+            if (WParam == SPI_SETHIGHCONTRAST)
+                RepaintWithChildren();
+            return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+        case WM_THEMECHANGED:
+            // Every window hears of a new theme itself, the button included; the form repaints
+            // the background it draws around it.
+            RepaintWithChildren();
+            return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         case WM_WINDOWPOSCHANGED: {
             const LRESULT result = ::DefWindowProcW(FWindow, Message, WParam, LParam);
             RECT frame{};
@@ -375,11 +395,41 @@ private:
             if (::IsWindowVisible(FWindow) && !::IsIconic(FWindow) &&
                 ::GetWindowRect(FWindow, &frame))
                 FEvents.NativeFrameChanged(FromRECT(frame));
+            if (!OnlyTheOrderChanged(*reinterpret_cast<const WINDOWPOS*>(LParam)))
+                PictureChanged();
             return result;
         }
         default:
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         }
+    }
+
+    void ForwardToChildren(UINT Message, WPARAM WParam, LPARAM LParam)
+    {
+        for (HWND child = ::GetWindow(FWindow, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            ::SendMessageW(child, Message, WParam, LParam);
+    }
+
+    // The form's colours are read from the system at each paint, so a repaint is all a change
+    // of colours needs.
+    void RepaintWithChildren()
+    {
+        ::RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+
+    // The taskbar's thumbnail and Alt+Tab picture of the form are drawn again when next shown.
+    void PictureChanged() const
+    {
+        ::SendMessageW(FApplicationWindow, WM_FORM_PICTURE_CHANGED, 0,
+                       reinterpret_cast<LPARAM>(FWindow));
+    }
+
+    static bool OnlyTheOrderChanged(const WINDOWPOS& Position)
+    {
+        constexpr UINT unchanged = SWP_NOSIZE | SWP_NOMOVE;
+        return (Position.flags & unchanged) == unchanged &&
+               (Position.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) == 0;
     }
 
     void MinimizeApplication(int ShowCommand)

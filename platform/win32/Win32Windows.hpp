@@ -22,6 +22,9 @@ inline constexpr UINT WM_FORM_ACTIVATED = WM_APP + 5;
 // WM_FORM_PAINTED: a form has painted for the first time, so the program is on the screen and
 // the taskbar button must be there.
 inline constexpr UINT WM_FORM_PAINTED = WM_APP + 6;
+// WM_FORM_PICTURE_CHANGED: what a form shows, or where or how large it is, has changed, so the
+// pictures the taskbar keeps of it are out of date.
+inline constexpr UINT WM_FORM_PICTURE_CHANGED = WM_APP + 7;
 
 void RegisterFormWindowClass(HINSTANCE Instance);
 void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QPaintEvent>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -149,6 +151,63 @@ TEST_F(ProgramTest, SpaceAndEnterClickTheFocusedButtonAndEscapeDoesNothing)
             EXPECT_EQ(*clicks - before, row.Clicks) << "key " << row.Key;
         }
         EXPECT_TRUE(screen.Window->isVisible()) << "Escape closed the form";
+    });
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// A dark theme switched on while the program runs: the form and its button are painted again,
+// in the new colours, without anything else happening to them.
+TEST_F(ProgramTest, ADarkPaletteSetWhileRunningRepaintsTheFormAndTheButtonInIt)
+{
+    struct PaletteRestorer
+    {
+        QPalette Before = QApplication::palette();
+        ~PaletteRestorer() { QApplication::setPalette(Before); }
+    } restorer;
+    // What a widget has painted since it was watched.
+    struct PaintedRegion final : QObject
+    {
+        QRegion Painted;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                Painted += static_cast<QPaintEvent*>(Event)->region();
+            return false;
+        }
+    };
+
+    PostToLoop([] {
+        const OnScreen screen = Find();
+        ASSERT_NE(screen.Button, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.Window));
+        const QPoint background(400, 400);
+        const QPoint face(8, 12); // left of the caption, inside the focus frame
+        const auto lightness = [](QWidget* Widget, QPoint Point) {
+            return Widget->grab(QRect(Point, QSize(1, 1))).toImage().pixelColor(0, 0).lightness();
+        };
+        ASSERT_GT(lightness(screen.Window, background), 160) << "the test starts from light";
+        ASSERT_GT(lightness(screen.Button, face), 160);
+        QCoreApplication::processEvents();
+
+        PaintedRegion formPaints;
+        PaintedRegion buttonPaints;
+        screen.Window->installEventFilter(&formPaints);
+        screen.Button->installEventFilter(&buttonPaints);
+        QPalette dark(QColor(40, 42, 46), QColor(30, 30, 32));
+        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, QColor(235, 235, 235));
+        QApplication::setPalette(dark);
+
+        // The button's repaint repaints the form behind it; the rest of the form is its own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return formPaints.Painted.contains(background); }))
+            << "the form's background was not painted again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return buttonPaints.Painted.contains(face); }))
+            << "Button1 was not painted again";
+        screen.Window->removeEventFilter(&formPaints);
+        screen.Button->removeEventFilter(&buttonPaints);
+        EXPECT_EQ(screen.Window->grab(QRect(background, QSize(1, 1))).toImage().pixelColor(0, 0),
+                  dark.color(QPalette::Active, QPalette::Button));
+        EXPECT_LT(lightness(screen.Button, face), 80) << "Button1's face in the dark palette";
     });
     EXPECT_EQ(RunProgram(), 0);
 }

@@ -88,11 +88,17 @@ class InstalledFilesTest(unittest.TestCase):
         self.assertEqual(entry["StartupWMClass"], "graylevel")
         self.assertEqual(entry["Icon"], "graylevel")
 
-    def test_the_themed_icon_is_the_main_icon_as_a_32_by_32_png(self):
-        icon = prefix() / "share/icons/hicolor/32x32/apps/graylevel.png"
-        width, height, rows = read_png_rgba(icon.read_bytes())
-        self.assertEqual((width, height), (32, 32))
-        self.assertEqual(rows, read_xpm_rgba(MAIN_ICON.read_text()))
+    def test_the_themed_icon_is_the_main_icon_at_each_size_its_pixels_enlarged(self):
+        main_icon = read_xpm_rgba(MAIN_ICON.read_text())
+        side = len(main_icon)
+        for size in (32, 48, 64, 128, 256):
+            with self.subTest(size=size):
+                icon = prefix() / f"share/icons/hicolor/{size}x{size}/apps/graylevel.png"
+                width, height, rows = read_png_rgba(icon.read_bytes())
+                self.assertEqual((width, height), (size, size))
+                # Each pixel a copy of the one it covers, nothing blended.
+                self.assertEqual(rows, [[main_icon[y * side // size][x * side // size]
+                                         for x in range(size)] for y in range(size)])
 
     def test_the_appstream_description_launches_the_entry_and_shows_the_readme_screenshots(self):
         # Other packages' descriptions share the folder; ours is the one launching our entry.

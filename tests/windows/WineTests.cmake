@@ -33,7 +33,8 @@ target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
 # Its COM values are the driver's own wrappers, which free them through the driver's loaded COM
 # functions.
 add_executable(msaa_probe ${CMAKE_CURRENT_SOURCE_DIR}/msaa_probe.cpp
-  ${PROJECT_SOURCE_DIR}/platform/win32/Win32ComLibraries.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/win32/Win32ComLibraries.cpp
+  ${PROJECT_SOURCE_DIR}/platform/win32/Win32SystemLibrary.cpp)
 target_include_directories(msaa_probe PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32)
 target_link_options(msaa_probe PRIVATE -municode)
 target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid graylevel_warnings)

@@ -41,7 +41,7 @@ STATE_FOCUSED = 0x4
 STATE_INVISIBLE = 0x8000
 
 GRAY_PICTURE_ANNOUNCED = [
-    {"event": event, "child": 1, "name": "Image_temp", "description": GRAY}
+    {"event": event, "child": 1, "name": "Image_temp, " + GRAY, "description": GRAY}
     for event in ("description", "live region")
 ]
 
@@ -103,9 +103,10 @@ class AccessibilityTest(WineSessionTestCase):
                      child["description"], child["state"] & STATE_INVISIBLE)
                     for child in children[:2]]
         self.assertEqual(pictures, [
-            (1, ROLE_GRAPHIC, "Image_temp", on_screen(client, wine.LAYOUT.image_temp),
-             image_temp, 0),
-            (2, ROLE_GRAPHIC, "Image1", on_screen(client, wine.LAYOUT.image1), COLOUR, 0),
+            (1, ROLE_GRAPHIC, "Image_temp, " + image_temp,
+             on_screen(client, wine.LAYOUT.image_temp), image_temp, 0),
+            (2, ROLE_GRAPHIC, "Image1, " + COLOUR, on_screen(client, wine.LAYOUT.image1), COLOUR,
+             0),
         ], wine.LAYOUT)
         # The button is its own window, read through the system's standard objects: Wine's
         # window object answers nearly nothing, and its client object gives every class the

@@ -92,8 +92,8 @@ TComPtr<IAccessible> ClientObjectOf(HWND Window)
 // EVENT_OBJECT_LIVEREGIONCHANGED, as Microsoft documents it (WinUser.h's event constants).
 constexpr DWORD LiveRegionChanged = 0x8019;
 
-// The description and live-region changes this thread hears about while it pumps messages, as a
-// screen reader hears them.
+// The name, description and live-region changes this thread hears about while it pumps messages, as
+// a screen reader hears them.
 struct HeardChange
 {
     DWORD Event;
@@ -115,7 +115,8 @@ std::vector<HeardChange> HeardChanges;
 void CALLBACK OnChange(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD,
                        DWORD)
 {
-    if (Event == EVENT_OBJECT_DESCRIPTIONCHANGE || Event == LiveRegionChanged)
+    if (Event == EVENT_OBJECT_NAMECHANGE || Event == EVENT_OBJECT_DESCRIPTIONCHANGE ||
+        Event == LiveRegionChanged)
         HeardChanges.push_back({Event, Window, Object, Child});
 }
 
@@ -308,10 +309,12 @@ TEST_F(Win32AccessibilityTest, TheFormReadsAsTwoPicturesAndTheButtonsWindowAndAn
         LONG count = 0;
         ASSERT_EQ(client->get_accChildCount(&count), S_OK);
         EXPECT_EQ(count, 3);
-        EXPECT_EQ(Read(*client.Get(), 1), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Image_temp", Empty,
-                                                     OnScreen(form, {8, 8, 108, 108})}));
-        EXPECT_EQ(Read(*client.Get(), 2), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Image1", Colour,
-                                                     OnScreen(form, {8, 168, 108, 268})}));
+        // Each name says what the picture shows too: UI Automation's proxy reads the name, not
+        // the description, and a screen reader speaks it for a live-region change.
+        EXPECT_EQ(Read(*client.Get(), 1), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Image_temp, " + Empty,
+                                                     Empty, OnScreen(form, {8, 8, 108, 108})}));
+        EXPECT_EQ(Read(*client.Get(), 2), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Image1, " + Colour,
+                                                     Colour, OnScreen(form, {8, 168, 108, 268})}));
 
         // The pictures are simple elements; the button is an object of its own, its window's.
         TComPtr<IDispatch> dispatch;
@@ -325,18 +328,19 @@ TEST_F(Win32AccessibilityTest, TheFormReadsAsTwoPicturesAndTheButtonsWindowAndAn
         EXPECT_EQ(::WindowFromAccessibleObject(buttonObject.Get(), &buttonWindow), S_OK);
         EXPECT_EQ(buttonWindow, button);
 
-        // The new picture changes Image_temp's description, and its live region, so that a
-        // screen reader reads it out though the focus stays on the button.
+        // The new picture changes Image_temp's name and description, and its live region, so
+        // that a screen reader reads it out though the focus stays on the button.
         HeardChanges.clear();
         HWINEVENTHOOK hook =
-            ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, LiveRegionChanged, nullptr, &OnChange,
+            ::SetWinEventHook(EVENT_OBJECT_NAMECHANGE, LiveRegionChanged, nullptr, &OnChange,
                               ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
         ASSERT_NE(hook, nullptr);
         ::SendMessageW(button, BM_CLICK, 0, 0);
-        EXPECT_TRUE(PumpUntil([] { return HeardChanges.size() >= 2; },
-                              "a description change and a live-region change"));
+        EXPECT_TRUE(PumpUntil([] { return HeardChanges.size() >= 3; },
+                              "a name, a description and a live-region change"));
         ::UnhookWinEvent(hook);
         EXPECT_EQ(HeardChanges, (std::vector<HeardChange>{
+                                    {EVENT_OBJECT_NAMECHANGE, form, OBJID_CLIENT, 1},
                                     {EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, 1},
                                     {LiveRegionChanged, form, OBJID_CLIENT, 1},
                                 }));
@@ -563,8 +567,9 @@ TEST_F(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnect
     TVariant state;
     ASSERT_EQ(object->get_accState(AccessibleChild(1), state.Receive()), S_OK);
     EXPECT_EQ(state.Get().lVal & STATE_SYSTEM_INVISIBLE, STATE_SYSTEM_INVISIBLE);
-    EXPECT_EQ(Read(*object, 1), (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Picture", L"A picture of nothing",
-                                           OnScreen(FWindow, {10, 20, 40, 60})}));
+    EXPECT_EQ(Read(*object, 1),
+              (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Picture, A picture of nothing",
+                         L"A picture of nothing", OnScreen(FWindow, {10, 20, 40, 60})}));
 
     // Child ids it does not have, and ids that are no numbers.
     TBstr text;
@@ -610,8 +615,9 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
         std::wstring Expected;
     };
     const Case cases[] = {
-        {L"accName", {AccessibleChild(1)}, L"Picture"},
-        {L"ACCNAME", {AccessibleChild(1)}, L"Picture"}, // names are matched regardless of case
+        {L"accName", {AccessibleChild(1)}, L"Picture, A picture of nothing"},
+        // Names are matched regardless of case.
+        {L"ACCNAME", {AccessibleChild(1)}, L"Picture, A picture of nothing"},
         {L"accDescription", {AccessibleChild(1)}, L"A picture of nothing"},
         {L"accRole", {AccessibleChild(1)}, L"VT_I4 " + std::to_wstring(ROLE_SYSTEM_GRAPHIC)},
         {L"accChildCount", {}, L"VT_I4 1"},
@@ -657,7 +663,8 @@ TEST_F(Win32AccessibleObject, FindsTheTypeLibraryInOleaccItselfWhereItIsNotRegis
     UINT count = 0;
     EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(CallByName(*object.Get(), L"accName", {AccessibleChild(1)}), L"Picture");
+    EXPECT_EQ(CallByName(*object.Get(), L"accName", {AccessibleChild(1)}),
+              L"Picture, A picture of nothing");
 }
 
 } // namespace

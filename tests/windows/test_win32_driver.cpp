@@ -2,6 +2,7 @@
 #include "Win32DisabledWindows.hpp"
 #include "Win32IconicPreview.hpp"
 #include "Win32Session.hpp"
+#include "Win32SystemLibrary.hpp"
 #include "Win32TestSupport.hpp"
 #include "support/AllocationProbe.hpp"
 #include "support/TempDirectory.hpp"
@@ -14,6 +15,8 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +219,62 @@ TEST_F(Win32DriverTest, TheErrorBoxDisablesTheFormAndItsOwnerItselfAndGivesBackA
     EXPECT_EQ(result, 0);
 }
 
+// A message box opens on its owner's monitor: the application window that owns the box is
+// placed over the form first, so that the box opens where the form is, not on the primary
+// monitor. Wine gives one monitor here, so the owner's place is what is checked: inside the part
+// of the form that is on the screen, the form moved to where it holds not the screen's middle.
+TEST_F(Win32DriverTest, TheErrorBoxsOwnerIsPlacedOverTheFormBeforeTheBoxOpens)
+{
+    const MessageBoxWatch watch(nullptr, false);
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
+        RECT frame{};
+        ASSERT_TRUE(::GetWindowRect(form, &frame));
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        // Half of it off the screen's top left corner.
+        ::SetWindowPos(form, nullptr, -width / 2, -height / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                RECT moved{};
+                return ::GetWindowRect(form, &moved) && moved.left == -width / 2;
+            },
+            "Form1 to move"));
+        RECT shown{};
+        ASSERT_TRUE(::GetWindowRect(form, &frame));
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        ASSERT_TRUE(
+            ::GetMonitorInfoW(::MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor));
+        ASSERT_TRUE(::IntersectRect(&shown, &frame, &monitor.rcWork));
+
+        bool seen = false;
+        PostToLoop([&] {
+            HWND box = FindThreadWindow(L"#32770");
+            ASSERT_NE(box, nullptr) << "no message box";
+            seen = true;
+            RECT owner{};
+            ASSERT_TRUE(::GetWindowRect(application, &owner));
+            const POINT place{owner.left, owner.top};
+            EXPECT_TRUE(::PtInRect(&shown, place))
+                << "the owner at " << owner << ", the form's visible part " << shown;
+            EXPECT_EQ(::MonitorFromWindow(application, MONITOR_DEFAULTTONULL),
+                      ::MonitorFromWindow(form, MONITOR_DEFAULTTONULL));
+            EXPECT_EQ(::MonitorFromWindow(box, MONITOR_DEFAULTTONULL),
+                      ::MonitorFromWindow(form, MONITOR_DEFAULTTONULL));
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        ShowErrorBox("graylevel", "Cannot create file X.bmp.");
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(FormActiveWithButton1Focused("Form1 active again with the focus on Button1"));
+    });
+    EXPECT_EQ(result, 0);
+}
+
 // A refused request for memory while the box disables the program's windows leaves no window
 // disabled, and comes back as EOutOfMemory once EnumThreadWindows has returned, never through
 // its frames. Reported from the loop, the failure shows in the box as what it is, and the
@@ -326,7 +385,7 @@ TEST_F(Win32DriverTest, TheFormsPictureFitsTheSizeAskedForKeepsItsShapeAndShowsI
             int Height;
         };
         const Case cases[] = {
-            {width, height, width, height}, // the live preview: the real size
+            {width, height, width, height}, // the real size
             {2000, 2000, width, height},    // never enlarged
             {200, 200, 200, 200 * height / width},
             {1000, 100, 100 * width / height, 100},
@@ -384,7 +443,7 @@ TEST_F(Win32DriverTest, TheFormsPictureFitsTheSizeAskedForKeepsItsShapeAndShowsI
     EXPECT_EQ(result, 0);
 }
 
-// Asked for the taskbar's pictures, the application window answers without a failure to report
+// Asked for the taskbar's thumbnail, the application window answers without a failure to report
 // and gives back every GDI object it made for them. (Wine 8 counts no GDI objects: its
 // GetGuiResources answers 0, so there only the answer is checked.)
 TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoGdiObject)
@@ -395,7 +454,6 @@ TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoG
         ASSERT_NE(FindForm1(), nullptr);
         const auto ask = [&] {
             ::SendMessageW(application, WM_DWMSENDICONICTHUMBNAIL, 0, MAKELPARAM(150, 200));
-            ::SendMessageW(application, WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, 0);
         };
         // The first round may leave the system's own lasting objects (a halftone palette).
         ask();
@@ -406,6 +464,243 @@ TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoG
         EXPECT_EQ(watch.Boxes(), 0) << watch.Describe();
     });
     EXPECT_EQ(result, 0);
+}
+
+// dwmapi as Windows' window manager answers it, every call the program makes recorded: the
+// program reaches it through the driver's loading calls, which this puts in place for as long
+// as it lives.
+class DwmRecorder
+{
+public:
+    DwmRecorder() : FSaved(SystemLibraryCalls())
+    {
+        Calls.clear();
+        SystemLibraryCalls().GetProcAddress = &FindRecording;
+    }
+    ~DwmRecorder() { SystemLibraryCalls() = FSaved; }
+    DwmRecorder(const DwmRecorder&) = delete;
+    DwmRecorder& operator=(const DwmRecorder&) = delete;
+
+    struct Call
+    {
+        std::string Name;
+        HWND Window;
+    };
+    static inline std::vector<Call> Calls;
+
+    static int Count(const char* Name)
+    {
+        int count = 0;
+        for (const Call& call : Calls)
+            count += call.Name == Name ? 1 : 0;
+        return count;
+    }
+
+private:
+    static HRESULT WINAPI SetWindowAttribute(HWND Window, DWORD, LPCVOID, DWORD)
+    {
+        Calls.push_back({"DwmSetWindowAttribute", Window});
+        return S_OK;
+    }
+    static HRESULT WINAPI SetIconicThumbnail(HWND Window, HBITMAP, DWORD)
+    {
+        Calls.push_back({"DwmSetIconicThumbnail", Window});
+        return S_OK;
+    }
+    static HRESULT WINAPI SetIconicLivePreviewBitmap(HWND Window, HBITMAP, POINT*, DWORD)
+    {
+        Calls.push_back({"DwmSetIconicLivePreviewBitmap", Window});
+        return S_OK;
+    }
+    static HRESULT WINAPI InvalidateIconicBitmaps(HWND Window)
+    {
+        Calls.push_back({"DwmInvalidateIconicBitmaps", Window});
+        return S_OK;
+    }
+
+    static FARPROC WINAPI FindRecording(HMODULE Module, LPCSTR Name)
+    {
+        // Through void*, as GetProcAddress itself hands any function out.
+        const auto as = [](auto* Function) {
+            return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(Function));
+        };
+        if (!IS_INTRESOURCE(Name)) {
+            const std::string name = Name;
+            if (name == "DwmSetWindowAttribute")
+                return as(&SetWindowAttribute);
+            if (name == "DwmSetIconicThumbnail")
+                return as(&SetIconicThumbnail);
+            if (name == "DwmSetIconicLivePreviewBitmap")
+                return as(&SetIconicLivePreviewBitmap);
+            if (name == "DwmInvalidateIconicBitmaps")
+                return as(&InvalidateIconicBitmaps);
+        }
+        return ::GetProcAddress(Module, Name);
+    }
+
+    TSystemLibraryCalls FSaved;
+};
+
+BOOL CALLBACK TellOfNewColours(HWND Window, LPARAM)
+{
+    ::SendMessageW(Window, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
+// Windows keeps the thumbnail and the Alt+Tab picture it was given until the program says they
+// are out of date; each change of what they show says so, for the application window that
+// carries them. The full-size peek picture is left to the window manager: none fits the
+// application window's 0 x 0 client area.
+TEST_F(Win32DriverTest, TheTaskbarsPicturesAreRenewedWheneverWhatTheyShowChanges)
+{
+    const DwmRecorder dwm;
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(PumpUntil([] { return DwmRecorder::Count("DwmSetWindowAttribute") > 0; },
+                              "the pictures to be provided"));
+        ::SendMessageW(application, WM_DWMSENDICONICTHUMBNAIL, 0, MAKELPARAM(150, 200));
+        ::SendMessageW(application, WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, 0);
+        EXPECT_EQ(DwmRecorder::Count("DwmSetIconicThumbnail"), 1);
+        EXPECT_EQ(DwmRecorder::Count("DwmSetIconicLivePreviewBitmap"), 0);
+
+        RECT frame{};
+        ASSERT_TRUE(::GetWindowRect(form, &frame));
+        struct Change
+        {
+            const char* Name;
+            std::function<void()> Make;
+            std::function<bool()> Done;
+        };
+        const Change changes[] = {
+            {"a new picture", [&] { ::SendMessageW(FindChild(form, L"Button1"), BM_CLICK, 0, 0); },
+             [] { return true; }},
+            {"a resize",
+             [&] {
+                 ::SetWindowPos(form, nullptr, 0, 0, frame.right - frame.left + 40,
+                                frame.bottom - frame.top + 30,
+                                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+             },
+             [] { return true; }},
+            {"a move",
+             [&] {
+                 ::SetWindowPos(form, nullptr, frame.left + 25, frame.top + 15, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             },
+             [] { return true; }},
+            {"minimising", [&] { ::SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
+             [&] { return ::IsIconic(application) && !::IsWindowVisible(form); }},
+            {"restoring", [&] { ::SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0); },
+             [&] { return !::IsIconic(application) && ::IsWindowVisible(form); }},
+            // As Windows tells every top-level window of a new colour scheme.
+            {"a colour change",
+             [&] { ::EnumThreadWindows(::GetCurrentThreadId(), &TellOfNewColours, 0); },
+             [] { return true; }},
+        };
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.Name);
+            DwmRecorder::Calls.clear();
+            change.Make();
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    return change.Done() && DwmRecorder::Count("DwmInvalidateIconicBitmaps") > 0;
+                },
+                change.Name));
+            for (const DwmRecorder::Call& call : DwmRecorder::Calls)
+                EXPECT_EQ(call.Window, application) << call.Name;
+        }
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The loader of a Windows 7 without its loader update, as far as the test case says, with every
+// load recorded.
+bool FlagKnown = true;
+bool FlagRefused = false;
+struct Load
+{
+    std::wstring Name;
+    DWORD Flags;
+};
+std::vector<Load> Loads;
+
+HMODULE WINAPI LoadRefusingTheFlag(LPCWSTR Name, HANDLE File, DWORD Flags)
+{
+    Loads.push_back({Name, Flags});
+    if (FlagRefused && (Flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return ::LoadLibraryExW(Name, File, Flags);
+}
+
+FARPROC WINAPI FindHidingAddDllDirectory(HMODULE Module, LPCSTR Name)
+{
+    if (!FlagKnown && !IS_INTRESOURCE(Name) && std::string(Name) == "AddDllDirectory")
+        return nullptr;
+    return ::GetProcAddress(Module, Name);
+}
+
+// The system's DLLs come from the system folder on every Windows the program runs on. Windows 7
+// without its loader update refuses the flag that says so: there Microsoft's test for the flag
+// (AddDllDirectory missing) or the refusal itself (an invalid parameter) leads to the DLL's full
+// path in the system folder.
+TEST(Win32SystemLibraryTest, LoadsFromTheSystemFolderAlsoWhereTheSearchFlagIsUnknown)
+{
+    struct Case
+    {
+        const char* Name;
+        bool FlagKnown;
+        bool FlagRefused;
+    };
+    // Put back whichever way the test ends.
+    struct CallsRestored
+    {
+        TSystemLibraryCalls Saved = SystemLibraryCalls();
+        ~CallsRestored() { SystemLibraryCalls() = Saved; }
+    } restored;
+    SystemLibraryCalls().LoadLibraryExW = &LoadRefusingTheFlag;
+    SystemLibraryCalls().GetProcAddress = &FindHidingAddDllDirectory;
+
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::wstring fullPath = std::wstring(folder, length) + L"\\dwmapi.dll";
+
+    const Case cases[] = {
+        {"the flag known", true, false},
+        {"AddDllDirectory missing", false, false},
+        {"the flag refused", true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        FlagKnown = test.FlagKnown;
+        FlagRefused = test.FlagRefused;
+        Loads.clear();
+        {
+            const TSystemLibrary library(L"dwmapi.dll");
+            decltype(&::DwmIsCompositionEnabled) composition = nullptr;
+            EXPECT_TRUE(library.Find(composition, "DwmIsCompositionEnabled"));
+            ASSERT_FALSE(Loads.empty());
+            const Load& last = Loads.back();
+            if (test.FlagKnown && !test.FlagRefused) {
+                EXPECT_EQ(last.Name, L"dwmapi.dll");
+                EXPECT_EQ(last.Flags, DWORD{LOAD_LIBRARY_SEARCH_SYSTEM32});
+            } else {
+                EXPECT_EQ(last.Name, fullPath);
+                EXPECT_EQ(last.Flags, DWORD{LOAD_WITH_ALTERED_SEARCH_PATH});
+            }
+            // Whichever way, the module is the system folder's.
+            HMODULE module = nullptr;
+            ASSERT_TRUE(::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                             reinterpret_cast<LPCWSTR>(composition), &module));
+            wchar_t file[MAX_PATH] = {};
+            ASSERT_GT(::GetModuleFileNameW(module, file, MAX_PATH), 0u);
+            EXPECT_EQ(::lstrcmpiW(file, fullPath.c_str()), 0);
+        }
+    }
 }
 
 } // namespace
