@@ -77,6 +77,8 @@ public:
     // Destroys the native windows inside first, then this one.
     virtual void DestroyHandle() noexcept;
     virtual void SetFocus();
+    // The parent's font changed: a control drawn by the window system takes it again.
+    virtual void FontChanged() {}
 
     // The client area's repaint requests, for the windowless controls inside.
     virtual void InvalidateRect(const TNativeRect& Rect);

@@ -30,7 +30,9 @@ void TForm::AfterConstruction()
         return; // a plain form has no stored description of its own
     TResourceStream stream(String(info.ClassName), RT_RCDATA);
     ReadComponentTree(stream, *this, info, AdoptControl);
-    ScaleFormAtLoad(*this, Screen != nullptr ? Screen->PixelsPerInch() : DesignPixelsPerInch,
+    // The density of the monitor the form opens on, where monitors differ.
+    ScaleFormAtLoad(*this,
+                    Screen != nullptr ? Screen->PixelsPerInchAt(BoundsRect()) : DesignPixelsPerInch,
                     [](const TFont& Font) {
                         return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignTextHeight;
                     });

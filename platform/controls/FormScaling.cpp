@@ -3,6 +3,8 @@
 #include "Forms.hpp"
 #include "Windows.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 int ScaleFontHeight(int StoredHeight, int ScreenPixelsPerInch, int StoredPixelsPerInch)
@@ -40,24 +42,77 @@ TControlBounds ScaleControlBounds(const TControlBounds& Bounds, int TextHeight,
     return scaled;
 }
 
-void ScaleFormAtLoad(TForm& Form, int ScreenPixelsPerInch,
-                     const std::function<int(const TFont&)>& MeasureZeroHeight)
+TFormDesign FormDesignOf(const TForm& Form)
 {
-    TFont& font = *Form.Font();
-    if (font.Stored && ScreenPixelsPerInch != Form.PixelsPerInch())
-        font.Height = ScaleFontHeight(font.Height, ScreenPixelsPerInch, Form.PixelsPerInch());
+    TFormDesign design;
+    const TFont& font = *Form.Font();
+    design.FontStored = font.Stored;
+    design.FontHeight = font.Height;
+    design.FontName = font.Name;
+    design.FontStyle = font.Style;
+    design.FontCharset = font.Charset;
+    design.PixelsPerInch = Form.PixelsPerInch();
+    design.TextHeight = Form.TextHeight();
+    design.Frame = {Form.Width(), Form.Height()};
+    for (int i = 0; i < Form.ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(Form.Components(i)))
+            design.Controls.emplace_back(control, control->BoundsRect());
+    return design;
+}
 
-    const int textHeight = MeasureZeroHeight(font);
-    if (textHeight == Form.TextHeight() || textHeight <= 0)
-        return;
-    for (int i = 0; i < Form.ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TControl*>(Form.Components(i));
-        if (control == nullptr)
-            continue;
-        const TControlBounds scaled = ScaleControlBounds(
-            {control->Left(), control->Top(), control->Width(), control->Height()}, textHeight,
-            Form.TextHeight());
-        control->SetBounds(scaled.Left, scaled.Top, scaled.Width, scaled.Height);
+namespace {
+
+int ClampToInt(std::int64_t Value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(Value, 0, INT_MAX));
+}
+
+TNativeSize ClientAtLeastFor(const std::vector<TControlBounds>& Bounds)
+{
+    if (Bounds.empty())
+        return {};
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+    std::int64_t left = INT_MAX;
+    std::int64_t top = INT_MAX;
+    for (const TControlBounds& bounds : Bounds) {
+        right = std::max(right, bounds.Right());
+        bottom = std::max(bottom, bounds.Bottom());
+        left = std::min<std::int64_t>(left, bounds.Left);
+        top = std::min<std::int64_t>(top, bounds.Top);
     }
-    Form.SetTextHeight(textHeight);
+    return {ClampToInt(right + std::max<std::int64_t>(left, 0)),
+            ClampToInt(bottom + std::max<std::int64_t>(top, 0))};
+}
+
+} // namespace
+
+TFormLayout FormLayoutAt(const TFormDesign& Design, int ScreenPixelsPerInch,
+                         const TMeasureZeroHeight& MeasureZeroHeight)
+{
+    TFormLayout layout;
+    layout.FontHeight = Design.FontHeight;
+    if (Design.FontStored && ScreenPixelsPerInch != Design.PixelsPerInch)
+        layout.FontHeight =
+            ScaleFontHeight(Design.FontHeight, ScreenPixelsPerInch, Design.PixelsPerInch);
+
+    TFont font;
+    font.Name = Design.FontName;
+    font.Style = Design.FontStyle;
+    font.Charset = Design.FontCharset;
+    font.Height = layout.FontHeight;
+    const int measured = MeasureZeroHeight(font);
+    const bool scaled = measured > 0 && measured != Design.TextHeight;
+    layout.TextHeight = measured > 0 ? measured : Design.TextHeight;
+    for (const auto& [control, bounds] : Design.Controls)
+        layout.Bounds.push_back(scaled ? ScaleControlBounds(bounds, measured, Design.TextHeight)
+                                       : bounds);
+    layout.ClientAtLeast = ClientAtLeastFor(layout.Bounds);
+    return layout;
+}
+
+void ScaleFormAtLoad(TForm& Form, int ScreenPixelsPerInch,
+                     const TMeasureZeroHeight& MeasureZeroHeight)
+{
+    Form.ScaleToDensity(ScreenPixelsPerInch, MeasureZeroHeight);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "NativeDriver.hpp"
+#include "SysUtils.hpp"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TForm;
 class TFont;
+class TControl;
 
 // A control's rectangle on its parent.
 using TControlBounds = TNativeRect;
@@ -18,7 +22,41 @@ int ScaleFontHeight(int StoredHeight, int ScreenPixelsPerInch, int StoredPixelsP
 TControlBounds ScaleControlBounds(const TControlBounds& Bounds, int TextHeight,
                                   int StoredTextHeight);
 
-// Scales a freshly read form once: its font to the screen's density when the description set
-// the font, then every control by the measured height of "0". The form's own rectangle stays.
+// The height of "0" in a font, as the form's canvas measures it.
+using TMeasureZeroHeight = std::function<int(const TFont&)>;
+
+// A form as its description left it, before any scaling: every density is scaled from this,
+// never from an earlier scaling, so that going there and back gives the same layout.
+struct TFormDesign
+{
+    bool FontStored = false;
+    int FontHeight = 0;
+    String FontName;
+    unsigned FontStyle = 0;
+    unsigned char FontCharset = 0;
+    int PixelsPerInch = 0;
+    int TextHeight = 0;
+    TNativeSize Frame;
+    std::vector<std::pair<TControl*, TControlBounds>> Controls;
+};
+
+// The form at one density.
+struct TFormLayout
+{
+    int FontHeight = 0;
+    int TextHeight = 0;
+    std::vector<TControlBounds> Bounds; // in the order of TFormDesign::Controls
+    // The client area the controls need: their far edges plus their margins on the near sides,
+    // mirrored. The window grows to it where its stored size is too small, and only then.
+    TNativeSize ClientAtLeast;
+};
+
+TFormDesign FormDesignOf(const TForm& Form);
+
+// The stored font at the density, then every control by the height of "0" measured in it.
+TFormLayout FormLayoutAt(const TFormDesign& Design, int ScreenPixelsPerInch,
+                         const TMeasureZeroHeight& MeasureZeroHeight);
+
+// Scales a freshly read form to the screen's density; see TForm::ScaleToDensity.
 void ScaleFormAtLoad(TForm& Form, int ScreenPixelsPerInch,
-                     const std::function<int(const TFont&)>& MeasureZeroHeight);
+                     const TMeasureZeroHeight& MeasureZeroHeight);

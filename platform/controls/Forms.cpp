@@ -1,5 +1,6 @@
 #include "Forms.hpp"
 
+#include "FormScaling.hpp"
 #include "Icon.hpp"
 
 #include <exception>
@@ -93,6 +94,31 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         FNative->SetFrameBounds(BoundsRect());
 }
 
+void TForm::ScaleToDensity(int ScreenPixelsPerInch,
+                           const std::function<int(const TFont&)>& MeasureZeroHeight)
+{
+    if (!FDesign)
+        FDesign = std::make_unique<TFormDesign>(FormDesignOf(*this));
+    const TFormLayout layout = FormLayoutAt(*FDesign, ScreenPixelsPerInch, MeasureZeroHeight);
+    const bool fontChanged = FFont->Height != layout.FontHeight;
+    FFont->Height = layout.FontHeight;
+    for (std::size_t i = 0; i < FDesign->Controls.size(); ++i) {
+        TControl* control = FDesign->Controls[i].first;
+        const TControlBounds& bounds = layout.Bounds[i];
+        control->SetBounds(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+        if (auto* windowed = dynamic_cast<TWinControl*>(control);
+            windowed != nullptr && fontChanged)
+            windowed->FontChanged();
+    }
+    FTextHeight = layout.TextHeight;
+    FClientAtLeast = layout.ClientAtLeast;
+}
+
+TNativeSize TForm::DesignFrame() const noexcept
+{
+    return FDesign ? FDesign->Frame : TNativeSize{Width(), Height()};
+}
+
 void TForm::Show()
 {
     CreateHandle();
@@ -133,7 +159,7 @@ void TForm::CreateHandle()
     TNativeDriver* driver = NativeDriver();
     if (driver == nullptr)
         throw EOSError(String(Messages::SUnkOSError));
-    TNativeFormStart start{FCaption, BoundsRect(), std::nullopt};
+    TNativeFormStart start{FCaption, BoundsRect(), std::nullopt, FClientAtLeast};
     if (auto* application = dynamic_cast<TApplication*>(Owner()))
         start.Icon = NativeIconOf(application->Icon());
 
@@ -266,6 +292,42 @@ std::vector<TNativeAccessibleItem> TForm::NativeAccessibleItems() noexcept
     }
 }
 
+namespace {
+
+int MeasureZeroOnScreen(const TFont& Font)
+{
+    return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignTextHeight;
+}
+
+} // namespace
+
+TNativeFormFit TForm::NativeFitAt(int PixelsPerInch) noexcept
+{
+    try {
+        if (!FDesign)
+            return {{Width(), Height()}, FClientAtLeast};
+        return {FDesign->Frame,
+                FormLayoutAt(*FDesign, PixelsPerInch, MeasureZeroOnScreen).ClientAtLeast};
+    } catch (...) {
+        if (TNativeDriver* driver = NativeDriver())
+            ReportFromTheLoop(*driver, std::current_exception());
+        return {DesignFrame(), FClientAtLeast};
+    }
+}
+
+TNativeFormFit TForm::NativeDensityChanged(int PixelsPerInch) noexcept
+{
+    try {
+        ScaleToDensity(PixelsPerInch, MeasureZeroOnScreen);
+        Invalidate();
+    } catch (...) {
+        // The window system is in the middle of moving the window.
+        if (TNativeDriver* driver = NativeDriver())
+            ReportFromTheLoop(*driver, std::current_exception());
+    }
+    return {DesignFrame(), FClientAtLeast};
+}
+
 void TForm::FocusFirstControl()
 {
     TWinControl* first = nullptr;
@@ -290,6 +352,13 @@ int TScreen::PixelsPerInch() const
 {
     if (TNativeDriver* driver = NativeDriver())
         return driver->PixelsPerInch();
+    return DesignPixelsPerInch;
+}
+
+int TScreen::PixelsPerInchAt(const TNativeRect& Frame) const
+{
+    if (TNativeDriver* driver = NativeDriver())
+        return driver->PixelsPerInchAt(Frame);
     return DesignPixelsPerInch;
 }
 

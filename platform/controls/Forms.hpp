@@ -12,6 +12,7 @@
 
 struct TClassInfo;
 struct TIconImage;
+struct TFormDesign;
 
 // The screen density and height of "0" that forms are designed at: a new form's own, and what a
 // screen without a window system reports, so that nothing scales there.
@@ -50,6 +51,15 @@ public:
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
+    // Lays the form out for a screen of this density from what its description stored, never
+    // from an earlier layout: the font from its stored height, the controls from their stored
+    // rectangles by the height of "0" measured in that font. The form's place and size stay;
+    // its window grows where the controls would not fit (TNativeFormStart::ClientAtLeast).
+    void ScaleToDensity(int ScreenPixelsPerInch,
+                        const std::function<int(const TFont&)>& MeasureZeroHeight);
+    // The client area the controls need at the density the form was last laid out for.
+    TNativeSize ClientAtLeast() const noexcept { return FClientAtLeast; }
+
     // How Show puts the form on screen; the application sets its main form's from CmdShow.
     void SetWindowState(TNativeShowState Value) noexcept { FWindowState = Value; }
 
@@ -79,6 +89,9 @@ private:
     void NativeActivated() noexcept override;
     void NativeFrameChanged(const TNativeRect& Frame) noexcept override;
     std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept override;
+    TNativeFormFit NativeFitAt(int PixelsPerInch) noexcept override;
+    TNativeFormFit NativeDensityChanged(int PixelsPerInch) noexcept override;
+    TNativeSize DesignFrame() const noexcept;
     void PaintClient(TNativeCanvas& Canvas, const TNativeRect& Dirty);
     void FocusFirstControl();
 
@@ -88,6 +101,8 @@ private:
     bool FOldCreateOrder = false;
     int FPixelsPerInch = DesignPixelsPerInch;
     int FTextHeight = DesignTextHeight;
+    std::unique_ptr<TFormDesign> FDesign;
+    TNativeSize FClientAtLeast;
     std::unique_ptr<TNativeForm> FNative;
     TNativeShowState FWindowState = TNativeShowState::Normal;
     bool FVisible = false;
@@ -105,6 +120,8 @@ public:
 
     // The window system's logical density: what the user asked text to be drawn at.
     virtual int PixelsPerInch() const;
+    // The density of the monitor that would show most of Frame (screen coordinates).
+    virtual int PixelsPerInchAt(const TNativeRect& Frame) const;
     // Height in pixels of Text drawn in Font, as the form's canvas would measure it.
     virtual int TextHeight(const TFont& Font, const String& Text) const;
 };

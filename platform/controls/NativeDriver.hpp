@@ -31,6 +31,32 @@ struct TNativeRect
     friend bool operator==(const TNativeRect&, const TNativeRect&) = default;
 };
 
+struct TNativeSize
+{
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const TNativeSize&, const TNativeSize&) = default;
+};
+
+// What a form's window takes at one density: its stored outer size, grown where needed so that
+// the client area is at least ClientAtLeast, and never beyond the work area of its monitor
+// (NativeFitFrame).
+struct TNativeFormFit
+{
+    TNativeSize Frame;
+    TNativeSize ClientAtLeast;
+};
+
+// The outer size for Fit, given the frame's thickness around the client area (FrameExtra) and the
+// largest outer size the monitor's work area allows (Limit).
+TNativeSize NativeFitFrame(const TNativeFormFit& Fit, TNativeSize FrameExtra,
+                           TNativeSize Limit) noexcept;
+
+// Where a frame goes that grew from Frame to Size: the stored place, moved only as far as keeps it
+// inside WorkArea (empty when none is known). A frame that did not grow stays where it was put.
+TNativeRect NativePlaceGrownFrame(const TNativeRect& Frame, TNativeSize Size,
+                                  const TNativeRect& WorkArea) noexcept;
+
 TNativeRect IntersectRect(const TNativeRect& A, const TNativeRect& B) noexcept;
 
 struct TNativeColor
@@ -110,6 +136,11 @@ public:
     // The windowless controls in painting order, asked for whenever assistive technology reads
     // the window; empty when they cannot be described.
     virtual std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept = 0;
+    // What the window would take at the density, changing nothing (Windows asks before a move).
+    virtual TNativeFormFit NativeFitAt(int PixelsPerInch) noexcept = 0;
+    // The window now shows on a monitor of this density: the form lays itself out again from
+    // its stored values and says what the window takes there.
+    virtual TNativeFormFit NativeDensityChanged(int PixelsPerInch) noexcept = 0;
 
 protected:
     ~TNativeFormEvents() = default;
@@ -152,6 +183,8 @@ struct TNativeFormStart
     // As SetFrameBounds takes it.
     TNativeRect Frame;
     std::optional<TNativeIconPixels> Icon;
+    // The client area the controls need; the window grows to it where Frame is too small.
+    TNativeSize ClientAtLeast;
 };
 
 class TNativeForm
@@ -194,6 +227,8 @@ public:
     virtual void CancelMouseCapture() = 0;
 
     virtual int PixelsPerInch() = 0;
+    // The density of the monitor that shows most of Frame, where monitors differ.
+    virtual int PixelsPerInchAt(const TNativeRect& /*Frame*/) { return PixelsPerInch(); }
     virtual int TextHeight(const TNativeFont& Font, const std::string& Text) = 0;
     // A system colour by its index (SystemColors.hpp).
     virtual TNativeColor SystemColor(int Index) = 0;

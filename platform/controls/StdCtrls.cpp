@@ -51,6 +51,13 @@ void TButton::SetFocus()
         FNative->SetFocus();
 }
 
+void TButton::FontChanged()
+{
+    if (const TFont* font = Parent() != nullptr ? Parent()->ControlsFont() : nullptr;
+        FNative && font)
+        FNative->SetFont(NativeFontOf(*font));
+}
+
 void TButton::NativeClicked() noexcept
 {
     try {

@@ -26,6 +26,7 @@ public:
     void CreateHandle() override;
     void DestroyHandle() noexcept override;
     void SetFocus() override;
+    void FontChanged() override;
 
 private:
     void NativeClicked() noexcept override;

@@ -78,6 +78,18 @@ public:
         return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
     }
 
+    int PixelsPerInchAt(const TNativeRect& Frame) override
+    {
+        // Stored frames may be any 32-bit values.
+        const auto middle = [](int Start, std::int64_t End) {
+            return static_cast<int>((Start + End) / 2);
+        };
+        const QScreen* screen = QGuiApplication::screenAt(
+            QPoint(middle(Frame.Left, Frame.Right()), middle(Frame.Top, Frame.Bottom())));
+        return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch()))
+                                 : PixelsPerInch();
+    }
+
     int TextHeight(const TNativeFont& Font, const std::string& Text) override
     {
         return QFontMetrics(FontFor(Font))

@@ -6,15 +6,18 @@
 #include "SysUtils.hpp"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -107,6 +110,14 @@ public:
         setAutoFillBackground(false);
     }
 
+    void SetClientAtLeast(const TNativeSize& Size) { FClientAtLeast = Size; }
+    // The density the form was laid out for: that of the screen its stored frame is on.
+    void SetLoadedDensity(const TNativeRect& Frame)
+    {
+        if (const QScreen* loaded = ScreenOf(Frame))
+            FPixelsPerInch = static_cast<int>(std::lround(loaded->logicalDotsPerInch()));
+    }
+
     void SetFrameBounds(const TNativeRect& Frame)
     {
         FWantedFrame = Frame;
@@ -144,6 +155,7 @@ protected:
     void showEvent(QShowEvent* Event) override
     {
         QWidget::showEvent(Event);
+        FollowDensity();
         FrameMayHaveChanged();
     }
 
@@ -166,16 +178,84 @@ private:
         return window != nullptr ? window->frameMargins() : QMargins();
     }
 
+    QScreen* ScreenOf(const TNativeRect& Frame) const
+    {
+        const auto middle = [](int Start, std::int64_t End) {
+            return static_cast<int>((Start + End) / 2);
+        };
+        QScreen* found = QGuiApplication::screenAt(
+            QPoint(middle(Frame.Left, Frame.Right()), middle(Frame.Top, Frame.Bottom())));
+        return found != nullptr ? found : screen();
+    }
+
     // The frame belongs to the window manager and its size is known only once the window is
-    // managed; until then the client size is a guess that the first measurement corrects.
+    // managed; until then the client size is a guess that the first measurement corrects. The
+    // frame grows where its client area would cut the controls off, never beyond the work area.
     void Place(const QMargins& Margins)
     {
         FPlacedWith = Margins;
         FPlacing = true;
-        move(FWantedFrame.Left, FWantedFrame.Top);
-        resize(std::max(1, FWantedFrame.Width - Margins.left() - Margins.right()),
-               std::max(1, FWantedFrame.Height - Margins.top() - Margins.bottom()));
+        const QScreen* monitor = ScreenOf(FWantedFrame);
+        const TNativeRect work =
+            monitor != nullptr ? FromQRect(monitor->availableGeometry()) : TNativeRect{};
+        const TNativeSize size =
+            NativeFitFrame({{FWantedFrame.Width, FWantedFrame.Height}, FClientAtLeast},
+                           {Margins.left() + Margins.right(), Margins.top() + Margins.bottom()},
+                           {work.Width, work.Height});
+        const TNativeRect frame = NativePlaceGrownFrame(FWantedFrame, size, work);
+        move(frame.Left, frame.Top);
+        resize(std::max(1, frame.Width - Margins.left() - Margins.right()),
+               std::max(1, frame.Height - Margins.top() - Margins.bottom()));
         FPlacing = false;
+    }
+
+    // Qt says when the window has gone to another screen, and when a screen's logical density
+    // changes (a Wayland output's scale, the desktop's font density); the form then lays itself
+    // out again from its stored values and the window takes the size that gives.
+    void FollowDensity()
+    {
+        QWindow* window = windowHandle();
+        if (window == nullptr || FFollowing)
+            return;
+        FFollowing = true;
+        QObject::connect(window, &QWindow::screenChanged, this, [this](QScreen* Screen) {
+            WatchScreen(Screen);
+            DensityMayHaveChanged();
+        });
+        WatchScreen(window->screen());
+        DensityMayHaveChanged();
+    }
+
+    void WatchScreen(QScreen* Screen)
+    {
+        QObject::disconnect(FScreenDensity);
+        if (Screen != nullptr)
+            FScreenDensity = QObject::connect(Screen, &QScreen::logicalDotsPerInchChanged, this,
+                                              [this] { DensityMayHaveChanged(); });
+    }
+
+    int CurrentPixelsPerInch() const
+    {
+        const QWindow* window = windowHandle();
+        const QScreen* current = window != nullptr ? window->screen() : nullptr;
+        return current != nullptr ? static_cast<int>(std::lround(current->logicalDotsPerInch()))
+                                  : FPixelsPerInch;
+    }
+
+    void DensityMayHaveChanged()
+    {
+        const int pixelsPerInch = CurrentPixelsPerInch();
+        if (pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch)
+            return;
+        FPixelsPerInch = pixelsPerInch;
+        const TNativeFormFit fit = FEvents.NativeDensityChanged(pixelsPerInch);
+        FClientAtLeast = fit.ClientAtLeast;
+        if (windowState() != Qt::WindowNoState)
+            return;
+        const QRect frame = frameGeometry();
+        FWantedFrame = {frame.x(), frame.y(), fit.Frame.Width, fit.Frame.Height};
+        Place(FrameMargins());
+        update();
     }
 
     void FrameMayHaveChanged()
@@ -194,7 +274,11 @@ private:
 
     TNativeFormEvents& FEvents;
     TNativeRect FWantedFrame;
+    TNativeSize FClientAtLeast;
     QMargins FPlacedWith;
+    QMetaObject::Connection FScreenDensity;
+    int FPixelsPerInch = 0;
+    bool FFollowing = false;
     bool FPlacementPending = false;
     bool FPlacing = false;
 };
@@ -207,6 +291,8 @@ public:
     {
         // Qt makes the window itself only when it is first shown, with all of these.
         SetCaption(Start.Caption);
+        FWidget->SetClientAtLeast(Start.ClientAtLeast);
+        FWidget->SetLoadedDensity(Start.Frame);
         SetFrameBounds(Start.Frame);
         if (Start.Icon)
             FWidget->setWindowIcon(IconFromNative(*Start.Icon));

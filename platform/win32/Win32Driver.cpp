@@ -142,6 +142,8 @@ public:
         return ::GetDeviceCaps(screen.Get(), LOGPIXELSY);
     }
 
+    int PixelsPerInchAt(const TNativeRect& Frame) override { return MonitorPixelsPerInch(Frame); }
+
     int TextHeight(const TNativeFont& Font, const std::string& Text) override
     {
         const TScreenDC screen;
@@ -384,11 +386,12 @@ private:
 
 } // namespace
 
-// The forms are laid out once, at load, for the screen's logical density (the layer measures
-// it and "0" in the form's font). The program's manifest declares it system DPI aware, so it is
-// told that density and draws its own pixels instead of being stretched by the system; the
-// manifest, read before the process starts, is where Windows wants that said, not a call at
-// run time, which comes after the system may already have scaled something.
+// The forms are laid out at load for the density of the monitor they open on, and again when a
+// window moves to a monitor of another density (WM_DPICHANGED). The program's manifest declares
+// it per-monitor aware, so it is told each monitor's density and draws its own pixels instead of
+// being stretched by the system; the manifest, read before the process starts, is where Windows
+// wants that said, not a call at run time, which comes after the system may already have scaled
+// something.
 TWin32Session::TWin32Session()
 {
     FDriver = std::make_unique<TWin32Driver>(::GetModuleHandleW(nullptr));

@@ -3,6 +3,7 @@
 #include "LayerBridge.hpp"
 #include "Win32Accessibility.hpp"
 #include "Win32Handles.hpp"
+#include "Win32SystemLibrary.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr wchar_t FormWindowClass[] = L"TFormWindow";
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 RECT ToRECT(const TNativeRect& Rect)
 {
@@ -26,6 +28,68 @@ RECT ToRECT(const TNativeRect& Rect)
 TNativeRect FromRECT(const RECT& Rect)
 {
     return {Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top};
+}
+
+// The calls that know monitors of different densities came with Windows 8.1 and 10 1607; the
+// program still starts on Windows 7, so they are looked up, not imported.
+using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+constexpr int EffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+// Sent from Windows 10 1703 on, which the headers declare only for programs that require it.
+constexpr UINT WmGetDpiScaledSize = 0x02E4; // WM_GETDPISCALEDSIZE
+
+int SystemPixelsPerInch()
+{
+    const TScreenDC screen;
+    return ::GetDeviceCaps(screen.Get(), LOGPIXELSY);
+}
+
+int PixelsPerInchOf(HMONITOR Monitor)
+{
+    static const TSystemLibrary shellScaling(L"shcore.dll");
+    TGetDpiForMonitor getDpiForMonitor = nullptr;
+    UINT x = 0;
+    UINT y = 0;
+    if (Monitor != nullptr && shellScaling.Find(getDpiForMonitor, "GetDpiForMonitor") &&
+        SUCCEEDED(getDpiForMonitor(Monitor, EffectiveDpi, &x, &y)) && y > 0)
+        return static_cast<int>(y);
+    return SystemPixelsPerInch();
+}
+
+// How much wider and taller the window is than its client area at the density.
+TNativeSize FrameExtraAt(int PixelsPerInch)
+{
+    RECT rect{0, 0, 0, 0};
+    TAdjustWindowRectExForDpi adjustForDpi = nullptr;
+    if (HMODULE user = ::GetModuleHandleW(L"user32.dll"))
+        adjustForDpi = reinterpret_cast<TAdjustWindowRectExForDpi>(
+            reinterpret_cast<void*>(::GetProcAddress(user, "AdjustWindowRectExForDpi")));
+    if (adjustForDpi == nullptr ||
+        !adjustForDpi(&rect, FormStyle, FALSE, 0, static_cast<UINT>(PixelsPerInch)))
+        ::AdjustWindowRectEx(&rect, FormStyle, FALSE, 0);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+TNativeRect WorkAreaOf(HMONITOR Monitor)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (Monitor == nullptr || !::GetMonitorInfoW(Monitor, &info))
+        return {};
+    return {info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+            info.rcWork.bottom - info.rcWork.top};
+}
+
+// The stored frame, grown where its client area would cut the controls off, and then moved
+// only as far as keeps the grown window inside the monitor's work area.
+TNativeRect FittedFrame(const TNativeRect& Frame, const TNativeSize& ClientAtLeast,
+                        HMONITOR Monitor)
+{
+    const TNativeRect work = WorkAreaOf(Monitor);
+    const TNativeSize size =
+        NativeFitFrame({{Frame.Width, Frame.Height}, ClientAtLeast},
+                       FrameExtraAt(PixelsPerInchOf(Monitor)), {work.Width, work.Height});
+    return NativePlaceGrownFrame(Frame, size, work);
 }
 
 // The device context's state comes back as it was, clipping included.
@@ -223,11 +287,12 @@ public:
         if (Start.Icon)
             FIcon = IconFromRgba(*Start.Icon);
         // Made with its caption, place and icon (WM_NCCREATE), not given them one by one after.
-        const TNativeRect& frame = Start.Frame;
+        const RECT stored = ToRECT(Start.Frame);
+        const TNativeRect frame = FittedFrame(Start.Frame, Start.ClientAtLeast,
+                                              ::MonitorFromRect(&stored, MONITOR_DEFAULTTONEAREST));
         FWindow = ::CreateWindowExW(0, FormWindowClass, WideFromUtf8(Start.Caption).c_str(),
-                                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, frame.Left, frame.Top,
-                                    frame.Width, frame.Height, ApplicationWindow, nullptr, Instance,
-                                    this);
+                                    FormStyle, frame.Left, frame.Top, frame.Width, frame.Height,
+                                    ApplicationWindow, nullptr, Instance, this);
         if (FWindow == nullptr)
             RaiseLastWin32Error();
     }
@@ -370,6 +435,11 @@ private:
                 return 0;
             }
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+        case WmGetDpiScaledSize:
+            return AnswerScaledSize(static_cast<int>(WParam), reinterpret_cast<SIZE*>(LParam));
+        case WM_DPICHANGED:
+            DensityChanged(HIWORD(WParam), reinterpret_cast<const RECT*>(LParam));
+            return 0;
         case WM_SYSCOLORCHANGE:
             // Windows tells top-level windows only; the button, a common control, learns of the
             // new colours from its parent.
@@ -402,6 +472,48 @@ private:
         default:
             return ::DefWindowProcW(FWindow, Message, WParam, LParam);
         }
+    }
+
+    // The form's layout follows the height of "0", not the density alone, so the window's size
+    // at another density is the form's to say, not the system's linear guess.
+    LRESULT AnswerScaledSize(int PixelsPerInch, SIZE* Size)
+    {
+        if (Size == nullptr || PixelsPerInch <= 0)
+            return FALSE;
+        const TNativeFormFit fit = FEvents.NativeFitAt(PixelsPerInch);
+        // The monitor is not known here, only its density; the suggested rectangle is checked
+        // against its work area once the window is there.
+        const TNativeSize size = NativeFitFrame(fit, FrameExtraAt(PixelsPerInch), {});
+        Size->cx = size.Width;
+        Size->cy = size.Height;
+        return TRUE;
+    }
+
+    // Windows reports the density in wParam (Wine only there) and suggests the rectangle to take,
+    // which keeps the window on the monitor that caused the change.
+    void DensityChanged(int PixelsPerInch, const RECT* Suggested)
+    {
+        if (Suggested != nullptr)
+            ::SetWindowPos(FWindow, nullptr, Suggested->left, Suggested->top,
+                           Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        if (PixelsPerInch <= 0)
+            return;
+        const TNativeFormFit fit = FEvents.NativeDensityChanged(PixelsPerInch);
+        RECT window{};
+        if (!::GetWindowRect(FWindow, &window))
+            return;
+        const TNativeRect now = FromRECT(window);
+        HMONITOR monitor = ::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST);
+        const TNativeRect work = WorkAreaOf(monitor);
+        const TNativeSize size =
+            NativeFitFrame({{now.Width, now.Height}, fit.ClientAtLeast},
+                           FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
+        const TNativeRect grown = NativePlaceGrownFrame(now, size, work);
+        if (grown != now)
+            ::SetWindowPos(FWindow, nullptr, grown.Left, grown.Top, grown.Width, grown.Height,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        RepaintWithChildren();
     }
 
     void ForwardToChildren(UINT Message, WPARAM WParam, LPARAM LParam)
@@ -498,6 +610,12 @@ private:
 };
 
 } // namespace
+
+int MonitorPixelsPerInch(const TNativeRect& Frame)
+{
+    const RECT frame = ToRECT(Frame);
+    return PixelsPerInchOf(::MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST));
+}
 
 void RegisterFormWindowClass(HINSTANCE Instance)
 {

@@ -34,3 +34,7 @@ void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;
 std::unique_ptr<TNativeForm> CreateWin32Form(HINSTANCE Instance, HWND ApplicationWindow,
                                              TNativeFormEvents& Events,
                                              const TNativeFormStart& Start);
+
+// The density of the monitor that shows most of Frame: its own where the system tells monitors
+// apart (Windows 8.1 and later), the system's otherwise.
+int MonitorPixelsPerInch(const TNativeRect& Frame);

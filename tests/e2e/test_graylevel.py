@@ -16,8 +16,8 @@ import unittest
 from pathlib import Path
 
 import form_layout
-from x11session import (DEADLINE_SECONDS, Rect, XSession, describe_process, stop_process,
-                        tools_missing, wait_for)
+from x11session import (DEADLINE_SECONDS, SCREEN_HEIGHT, SCREEN_WIDTH, Rect, XSession,
+                        describe_process, stop_process, tools_missing, wait_for)
 
 SOURCE_PICTURE = Path(__file__).resolve().parents[2] / "resources" / "flower-100x100.bmp"
 RESULT_FILE_HEADER = Path(__file__).resolve().parents[1] / "support" / "result_file_header.txt"
@@ -485,6 +485,62 @@ for _name, _arguments in TOOLKIT_ARGUMENTS.items():
             lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
 
 
+class DensityTest(MeasuredSessionTestCase):
+    """At every text density the desktop may ask for, the whole form is there: the controls scale
+    with the measured "0" and lie wholly inside the client area, the window keeping its stored
+    frame where they fit in it and growing just enough (the controls' far edges plus their near
+    margins) where they do not; the photographs stay at their natural size and a mouse click
+    on Button1 writes the exact file."""
+
+    def check_density(self, pixels_per_inch):
+        session = self.start_session()
+        session.set_text_density(pixels_per_inch)
+        process = self.start_program(session)
+        window = self.wait_for_form(session, process)
+        controls = self.controls(session)
+        if pixels_per_inch != 96:
+            self.assertNotEqual(controls, STORED_CONTROLS,
+                                f"Xft.dpi {pixels_per_inch} did not reach the program's font")
+
+        left, right, top, bottom = session.frame_extents(window)
+        stored_client = Rect(0, 0, FORM_FRAME.width - left - right,
+                             FORM_FRAME.height - top - bottom)
+        needed = Rect(0, 0,
+                      max(c.x + c.width for c in controls.values()) +
+                      min(c.x for c in controls.values()),
+                      max(c.y + c.height for c in controls.values()) +
+                      min(c.y for c in controls.values()))
+        expected_size = (max(stored_client.width, needed.width),
+                         max(stored_client.height, needed.height))
+        self.assertEqual(self.eventually(lambda: (session.client_rect(window).width,
+                                                  session.client_rect(window).height),
+                                         expected_size), expected_size)
+        client = session.client_rect(window)
+        for name, rect in controls.items():
+            self.assertTrue(0 <= rect.x and rect.x + rect.width <= client.width and
+                            0 <= rect.y and rect.y + rect.height <= client.height,
+                            f"{name} at {rect} is not wholly inside the client area {client}")
+        frame = session.frame_rect(window)
+        if expected_size == (stored_client.width, stored_client.height):
+            self.assertEqual(frame, FORM_FRAME)
+        self.assertTrue(frame.x >= 0 and frame.y >= 0 and
+                        frame.x + frame.width <= SCREEN_WIDTH and
+                        frame.y + frame.height <= SCREEN_HEIGHT,
+                        f"the frame {frame} leaves the screen")
+
+        self.click_button(session, window)
+        self.assertResultFile(expected_result_file())
+        self.assertGrayImage(session, window)
+        self.assertPhotograph(session, window, "the photograph, still")
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+
+for _pixels_per_inch in (96, 144, 192, 240, 288):
+    setattr(DensityTest,
+            f"test_at_{_pixels_per_inch}_dpi_every_control_is_inside_and_a_click_converts",
+            lambda self, pixels_per_inch=_pixels_per_inch: self.check_density(pixels_per_inch))
+
+
 class NoDisplayTest(unittest.TestCase):
     """Without a display the start fails with one line on standard error and a non-zero exit
     code, never a signal (and so never a core dump)."""
@@ -534,4 +590,4 @@ def run(cases, usage):
 
 
 if __name__ == "__main__":
-    sys.exit(run((ProgramTest, NoDisplayTest), __doc__))
+    sys.exit(run((ProgramTest, DensityTest, NoDisplayTest), __doc__))

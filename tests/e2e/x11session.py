@@ -261,6 +261,12 @@ class XSession:
     def _xprop(self, *arguments):
         return self._run("xprop", *arguments, check=False)
 
+    def set_text_density(self, pixels_per_inch):
+        """The desktop's text density for programs started from now on: Xft.dpi in the
+        server's resource database (the root window's RESOURCE_MANAGER, as xrdb writes it)."""
+        self._run("xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set",
+                  "RESOURCE_MANAGER", f"Xft.dpi:\t{pixels_per_inch}\n")
+
     # Looking
 
     def visible_windows(self, name):

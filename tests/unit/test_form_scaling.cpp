@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero)
 {
@@ -149,4 +150,126 @@ TEST(StoredBounds, ExtremeControlRectanglesClipWithoutOverflow)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IntersectRect(c.A, c.B), c.Expected) << c.A.Left << "," << c.A.Top;
+}
+
+namespace {
+
+// The stored form's controls, measured in a font whose "0" is 13 pixels at a character height
+// of 11, as the stored form was designed with.
+struct StoredForm
+{
+    TForm Form{nullptr};
+    TButton* ImageTemp = new TButton(&Form);
+    TButton* Image1 = new TButton(&Form);
+    TButton* Button1 = new TButton(&Form);
+
+    StoredForm()
+    {
+        Form.Font()->Stored = true;
+        ImageTemp->SetBounds(8, 8, 100, 100);
+        Image1->SetBounds(8, 168, 100, 100);
+        Button1->SetBounds(272, 184, 75, 25);
+        Form.SetBounds(192, 114, 783, 540);
+    }
+
+    static int MeasureZero(const TFont& Font) { return MulDiv(-Font.Height, 13, 11); }
+
+    void ScaleTo(int PixelsPerInch) { Form.ScaleToDensity(PixelsPerInch, MeasureZero); }
+
+    std::vector<TControlBounds> Layout() const
+    {
+        return {ImageTemp->BoundsRect(), Image1->BoundsRect(), Button1->BoundsRect()};
+    }
+};
+
+} // namespace
+
+TEST(FormScaling, EachDensityGivesTheFontTheControlsAndTheClientAreaTheyNeed)
+{
+    struct Case
+    {
+        int PixelsPerInch, FontHeight, TextHeight;
+        TControlBounds Button1;
+        TNativeSize ClientAtLeast;
+    };
+    const Case cases[] = {
+        {96, -11, 13, {272, 184, 75, 25}, {355, 276}},
+        {144, -17, 20, {418, 283, 116, 39}, {546, 424}},
+        {192, -22, 26, {544, 368, 150, 50}, {710, 552}},
+        {240, -28, 33, {690, 467, 191, 64}, {901, 700}},
+        {288, -33, 39, {816, 552, 225, 75}, {1065, 828}},
+    };
+    for (const Case& c : cases) {
+        StoredForm stored;
+        stored.ScaleTo(c.PixelsPerInch);
+        EXPECT_EQ(stored.Form.Font()->Height, c.FontHeight) << c.PixelsPerInch;
+        EXPECT_EQ(stored.Form.TextHeight(), c.TextHeight) << c.PixelsPerInch;
+        EXPECT_EQ(stored.Button1->BoundsRect(), c.Button1) << c.PixelsPerInch;
+        EXPECT_EQ(stored.Form.ClientAtLeast(), c.ClientAtLeast) << c.PixelsPerInch;
+        EXPECT_EQ(stored.Form.BoundsRect(), (TNativeRect{192, 114, 783, 540}))
+            << "the form's own rectangle stays; the window grows where it must";
+    }
+}
+
+TEST(FormScaling, EveryDensityIsScaledFromTheStoredFormNeverFromAnEarlierScaling)
+{
+    const std::vector<std::vector<int>> paths = {
+        {96, 144, 96}, {144, 96}, {96, 288, 144, 96}, {240, 120, 240}, {192, 96, 192, 288, 96},
+    };
+    for (const std::vector<int>& path : paths) {
+        StoredForm travelled;
+        for (const int pixelsPerInch : path)
+            travelled.ScaleTo(pixelsPerInch);
+        StoredForm direct;
+        direct.ScaleTo(path.back());
+        SCOPED_TRACE(::testing::PrintToString(path));
+        EXPECT_EQ(travelled.Layout(), direct.Layout());
+        EXPECT_EQ(travelled.Form.Font()->Height, direct.Form.Font()->Height);
+        EXPECT_EQ(travelled.Form.TextHeight(), direct.Form.TextHeight());
+        EXPECT_EQ(travelled.Form.ClientAtLeast(), direct.Form.ClientAtLeast());
+    }
+}
+
+TEST(FormWindowFit, TheStoredSizeStandsWhereTheControlsFitAndGrowsNoFurtherThanTheWorkArea)
+{
+    struct Case
+    {
+        const char* Name;
+        TNativeSize Frame, ClientAtLeast, Limit, Expected;
+    };
+    const TNativeSize frameExtra{16, 39};
+    const Case cases[] = {
+        {"fits", {783, 540}, {355, 276}, {1920, 1040}, {783, 540}},
+        {"fits exactly", {783, 540}, {767, 501}, {1920, 1040}, {783, 540}},
+        {"one pixel taller", {783, 540}, {767, 502}, {1920, 1040}, {783, 541}},
+        {"taller only", {783, 540}, {710, 552}, {1920, 1040}, {783, 591}},
+        {"both", {783, 540}, {1065, 828}, {1920, 1040}, {1081, 867}},
+        {"beyond the work area", {783, 540}, {2000, 1100}, {1920, 1040}, {1920, 1040}},
+        {"no work area known", {783, 540}, {2000, 1100}, {}, {2016, 1139}},
+        {"stored beyond the work area", {2500, 1500}, {355, 276}, {1920, 1040}, {2500, 1500}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativeFitFrame({c.Frame, c.ClientAtLeast}, frameExtra, c.Limit), c.Expected)
+            << c.Name;
+}
+
+TEST(FormWindowFit, AGrownFrameKeepsItsPlaceUnlessThatTakesItOutOfTheWorkArea)
+{
+    struct Case
+    {
+        const char* Name;
+        TNativeSize Size;
+        TNativeRect WorkArea, Expected;
+    };
+    const TNativeRect stored{192, 114, 783, 540};
+    const Case cases[] = {
+        {"not grown", {783, 540}, {0, 0, 800, 600}, stored},
+        {"grown, still inside", {783, 591}, {0, 0, 1920, 1040}, {192, 114, 783, 591}},
+        {"grown past the right", {1900, 540}, {0, 0, 1920, 1040}, {20, 114, 1900, 540}},
+        {"grown to all of it", {1920, 1040}, {0, 0, 1920, 1040}, {0, 0, 1920, 1040}},
+        {"work area elsewhere", {1081, 867}, {1920, 0, 1280, 1000}, {1920, 114, 1081, 867}},
+        {"no work area known", {2016, 1139}, {}, {192, 114, 2016, 1139}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativePlaceGrownFrame(stored, c.Size, c.WorkArea), c.Expected) << c.Name;
 }

@@ -167,11 +167,15 @@ def check_manifest(found):
         if guid not in systems:
             problems.append(f"the manifest does not declare {name} supported")
 
+    # Per-monitor (v2) first; Windows 10 1607 falls back along the list, older systems read
+    # dpiAware, where true/pm is per-monitor awareness.
     aware = [element.text.strip().lower() for element in root.iter(WINDOWS_SETTINGS_2005 + "dpiAware")]
-    if aware != ["true"]:
-        problems.append(f"dpiAware {aware}, expected system awareness ('true')")
-    if any(root.iter(WINDOWS_SETTINGS_2016 + "dpiAwareness")):
-        problems.append("the manifest claims a dpiAwareness the program does not follow")
+    if aware != ["true/pm"]:
+        problems.append(f"dpiAware {aware}, expected per-monitor awareness ('true/pm')")
+    awareness = [[mode.strip().lower() for mode in element.text.split(",")]
+                 for element in root.iter(WINDOWS_SETTINGS_2016 + "dpiAwareness")]
+    if awareness != [["permonitorv2", "permonitor"]]:
+        problems.append(f"dpiAwareness {awareness}, expected PerMonitorV2, then PerMonitor")
     return problems
 
 

@@ -583,9 +583,54 @@ for _fault in ("register-class", "create-window"):
             lambda self, fault=_fault: self.check_window_system_fault(fault))
 
 
+class DensityTest(WineSessionTestCase):
+    """The X11 density table, with the density Windows reports at start-up (LogPixels): the
+    controls scale with the measured "0" and lie wholly inside the client area, the window grows
+    where they would not fit, the photograph stays at its natural size and a click on Button1
+    writes the exact file."""
+
+    def set_log_pixels(self, env, pixels_per_inch):
+        run_in_prefix(env, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                      "/t", "REG_DWORD", "/d", str(pixels_per_inch), "/f")
+
+    def check_density(self, pixels_per_inch):
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        env = wine_env(dict(env, HOME=str(WINE_PREFIX.parent)))
+        self.set_log_pixels(env, pixels_per_inch)
+        self.addCleanup(self.set_log_pixels, env, 96)
+        self.layout = measure_layout(env)
+        self.assertEqual(self.layout.pixels_per_inch, pixels_per_inch, str(self.layout))
+
+        session = self.start_session()
+        process = self.start_program(session)
+        window = self.wait_for_form(session, process)
+        client = session.client_rect(window)
+        for name, rect in self.layout.controls.items():
+            self.assertTrue(0 <= rect.x and rect.x + rect.width <= client.width and
+                            0 <= rect.y and rect.y + rect.height <= client.height,
+                            f"{name} at {rect} is not wholly inside the client area {client} "
+                            f"({self.layout})")
+        self.assertClickWritesTheFile(session, window)
+        self.assertPhotograph(session, window, "the photograph, still")
+        self.close_and_expect_exit_code_zero(session, window, process)
+
+    def controls(self, session):
+        return self.layout.controls
+
+    def assertPicture(self, session, window, box, expected, what):
+        SessionTestCase.assertPicture(self, session, window, box, expected,
+                                      f"{what} ({self.layout})")
+
+
+for _pixels_per_inch in (96, 144, 192, 240, 288):
+    setattr(DensityTest,
+            f"test_at_{_pixels_per_inch}_dpi_every_control_is_inside_and_a_click_converts",
+            lambda self, pixels_per_inch=_pixels_per_inch: self.check_density(pixels_per_inch))
+
+
 def main():
     global FONT_SETUP, HELPER, DAMAGED_PROGRAM, FAULTS_PROGRAM
-    cases = (ProgramTest, ShowCommandTest, FailedStartTest)
+    cases = (ProgramTest, ShowCommandTest, FailedStartTest, DensityTest)
     if sys.argv[1:2] == ["--list"]:
         return common.run(cases, __doc__)
     parser = argparse.ArgumentParser(usage=__doc__)

@@ -130,7 +130,11 @@ DAMAGE = {
     "a manifest without Windows 7": (
         replace_bytes("35138b9a-5d96-4fbd-8e2d-a2440225f93a",
                       "00000000-5d96-4fbd-8e2d-a2440225f93a"), r"Windows 7 supported"),
-    "a DPI-unaware manifest": (replace_bytes(">true</dpiAware>", ">fals</dpiAware>"), r"dpiAware"),
+    "a manifest without per-monitor fallback": (
+        replace_bytes(">true/pm</dpiAware>", ">true/xx</dpiAware>"), r"dpiAware"),
+    "a manifest aware of the system only": (
+        replace_bytes(">PerMonitorV2, PerMonitor<", ">System,       PerMonitor<"),
+        r"dpiAwareness"),
     "no Common Controls 6": (replace_bytes('version="6.0.0.0"', 'version="5.8.0.0"'),
                              r"Common Controls"),
     "no version resource": (retype_resource(pefile.RESOURCE_TYPE["RT_VERSION"]),

@@ -474,6 +474,8 @@ public:
     void NativeActivated() noexcept override {}
     void NativeFrameChanged(const TNativeRect&) noexcept override {}
     std::vector<TNativeAccessibleItem> NativeAccessibleItems() noexcept override { return Items; }
+    TNativeFormFit NativeFitAt(int) noexcept override { return {}; }
+    TNativeFormFit NativeDensityChanged(int) noexcept override { return {}; }
 };
 
 // A late-bound call of a property by its name, as a script makes it: its value as text, or what

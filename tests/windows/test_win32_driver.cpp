@@ -5,12 +5,14 @@
 #include "Win32SystemLibrary.hpp"
 #include "Win32TestSupport.hpp"
 #include "support/AllocationProbe.hpp"
+#include "support/BmpBytes.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -704,3 +706,138 @@ TEST(Win32SystemLibraryTest, LoadsFromTheSystemFolderAlsoWhereTheSearchFlagIsUnk
 }
 
 } // namespace
+
+namespace {
+
+// Windows 10 1703's message, which the headers declare only for programs that require it.
+constexpr UINT WmGetDpiScaledSize = 0x02E4; // WM_GETDPISCALEDSIZE
+
+// The stored rectangle scaled as the form scales its controls when "0" measures TextHeight.
+RECT ScaledRect(const RECT& Stored, int TextHeight)
+{
+    return {::MulDiv(Stored.left, TextHeight, 13), ::MulDiv(Stored.top, TextHeight, 13),
+            ::MulDiv(Stored.right, TextHeight, 13), ::MulDiv(Stored.bottom, TextHeight, 13)};
+}
+
+bool Contains(const RECT& Outer, const RECT& Inner)
+{
+    return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+           Inner.bottom <= Outer.bottom;
+}
+
+// The height of "0" in the button's font, as a screen device context measures it.
+int ZeroHeightInFontOf(HWND Button)
+{
+    HDC screen = ::GetDC(nullptr);
+    HGDIOBJ old =
+        ::SelectObject(screen, reinterpret_cast<HFONT>(::SendMessageW(Button, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(screen, L"0", 1, &size);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    return size.cy;
+}
+
+// How much larger than its client area Windows makes the form's window at the density (Windows 10
+// 1607's call, looked up as the program does). Wine answers by the same rule but keeps drawing
+// the frame at one density, so there the client area comes out a little larger than on Windows.
+SIZE FrameExtraAt(int PixelsPerInch)
+{
+    using TAdjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<TAdjust>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT rect{};
+    if (adjust == nullptr || !adjust(&rect, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, 0,
+                                     static_cast<UINT>(PixelsPerInch)))
+        ::AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, 0);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// What Windows does when the form goes to a monitor of another density: asks the window for its
+// size there, then tells it the density (wParam) with the rectangle to take (lParam).
+::testing::AssertionResult MoveToDensity(HWND Form, int PixelsPerInch, RECT& Suggested)
+{
+    SIZE size{};
+    if (!::SendMessageW(Form, WmGetDpiScaledSize, static_cast<WPARAM>(PixelsPerInch),
+                        reinterpret_cast<LPARAM>(&size)))
+        return ::testing::AssertionFailure() << "WM_GETDPISCALEDSIZE not answered";
+    RECT frame{};
+    ::GetWindowRect(Form, &frame);
+    Suggested = {frame.left, frame.top, frame.left + size.cx, frame.top + size.cy};
+    ::SendMessageW(Form, WM_DPICHANGED, MAKEWPARAM(PixelsPerInch, PixelsPerInch),
+                   reinterpret_cast<LPARAM>(&Suggested));
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Moved from monitor to monitor, the form lays itself out again each time from its stored
+// values: the font from its stored height, the controls by the measured "0", the window to the
+// rectangle Windows suggests from the form's own answer, grown only where the controls would be
+// cut off. Back at 96 everything is as stored, and a click still writes the exact file.
+TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredValuesEachTime)
+{
+    const std::vector<std::vector<int>> paths = {
+        {144, 96}, {192, 96}, {240, 96}, {288, 96}, {120, 240, 144, 96}, {288, 192, 288, 96},
+    };
+    const int result = RunProgram([&] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        HWND button = FindChild(form, L"Button1");
+        ASSERT_NE(button, nullptr);
+        const auto photograph = [](int X, int Y) { return SourcePixel(X, Y); };
+        for (const std::vector<int>& path : paths)
+            for (const int pixelsPerInch : path) {
+                SCOPED_TRACE(::testing::Message()
+                             << ::testing::PrintToString(path) << " at " << pixelsPerInch);
+                RECT suggested{};
+                ASSERT_TRUE(MoveToDensity(form, pixelsPerInch, suggested));
+                RECT frame{};
+                ::GetWindowRect(form, &frame);
+                EXPECT_EQ(frame, suggested);
+
+                LOGFONTW font{};
+                ASSERT_TRUE(
+                    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)),
+                                 sizeof(font), &font));
+                EXPECT_EQ(font.lfHeight, ::MulDiv(-11, pixelsPerInch, 96));
+                const int textHeight = ZeroHeightInFontOf(button);
+                const RECT button1 = ScaledRect(Button1, textHeight);
+                const RECT image1 = ScaledRect(Image1, textHeight);
+                EXPECT_EQ(ChildRect(button), button1);
+
+                RECT client{};
+                ::GetClientRect(form, &client);
+                for (const RECT& control : {ScaledRect(ImageTemp, textHeight), image1, button1})
+                    EXPECT_TRUE(Contains(client, control)) << control << " in " << client;
+                // Grown just enough: the window's size is the stored one, or where that would
+                // cut the controls off, their far edges plus the near margin, framed at the
+                // density as Windows frames it there.
+                const int margin = ::MulDiv(8, textHeight, 13);
+                const SIZE extra = FrameExtraAt(pixelsPerInch);
+                EXPECT_EQ(frame.right - frame.left,
+                          std::max<LONG>(StoredFrame.right - StoredFrame.left,
+                                         button1.right + margin + extra.cx));
+                EXPECT_EQ(frame.bottom - frame.top,
+                          std::max<LONG>(StoredFrame.bottom - StoredFrame.top,
+                                         image1.bottom + margin + extra.cy));
+
+                ::UpdateWindow(form);
+                const ClientCapture shown(form);
+                EXPECT_EQ(shown.FirstDifference(image1.left, image1.top, 100, 100, photograph), "")
+                    << "the photograph at its natural size";
+            }
+        RECT frame{};
+        ::GetWindowRect(form, &frame);
+        EXPECT_EQ(frame, StoredFrame);
+        EXPECT_EQ(ChildRect(button), Button1);
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(result, 0);
+
+    using namespace TestSupport;
+    const Bytes expected = MakeBmp({100, 100, 8, 256, [](int StoredRow, int Column) {
+                                        return SourcePixel(Column, 99 - StoredRow).Blue;
+                                    }});
+    EXPECT_EQ(ReadFileBytes(FFolder.Path() / "Image_Test01.bmp"), expected);
+}
