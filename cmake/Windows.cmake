@@ -7,6 +7,10 @@ enable_language(RC)
 # Programs built here run under Wine, each in a fresh prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine.sh")
 
+# The tests' interpreter is the system's, whose modules scripts/setup.sh installs, named without
+# its version: the Debian 13 root runs this build's tests from the same path with its own Python.
+find_program(Python3_EXECUTABLE NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+
 # Windows 7 is the oldest system the program is written against.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 

@@ -8,16 +8,31 @@
 #   windows            build-windows/       graylevel.exe for 64-bit Windows and its unit tests
 #   windows-i686       build-windows-i686/  graylevel.exe for 32-bit Windows
 #   linux-i386         build-linux-i386/    the window-less tests for 32-bit Linux, run under qemu
+# GRAYLEVEL_BUILD_SUFFIX, when set, is added to the folder's name: the Debian 13 root builds the
+# same checkout into folders of its own (scripts/test.sh). "--folder FLAVOUR" prints the folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+print_folder=false
+if [ "${1:-}" = --folder ]; then
+  print_folder=true
+  shift
+fi
 flavour=${1:-release}
 case "$flavour" in
   release | asan | fuzz | ci | ci-clang | ci-hardened | windows | windows-i686 | linux-i386) ;;
   *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened|windows|windows-i686|linux-i386]" >&2; exit 2 ;;
 esac
 
+folder=build-$flavour
+[ "$flavour" != release ] || folder=build
+folder+=${GRAYLEVEL_BUILD_SUFFIX:-}
+if $print_folder; then
+  echo "$folder"
+  exit 0
+fi
+
 # The 32-bit Linux build runs its tools and tests under an emulator, unpacked into the build tree.
 [ "$flavour" != linux-i386 ] || bash scripts/emulator.sh >/dev/null
-cmake --preset "$flavour" >/dev/null
-cmake --build --preset "$flavour" -j "$(nproc)"
+cmake --preset "$flavour" -B "$folder" >/dev/null
+cmake --build "$folder" -j "$(nproc)"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the programs a second time from a copy of this work tree in another folder and checks
 # that they come out byte for byte the same as the first builds: no time stamp, no build folder
-# in them. The first builds are the ones scripts/test.sh has made before (built here if
+# in them; the Windows programs' portable zips too. The first builds are the ones
+# scripts/test.sh has made before (built here if
 # missing): build-windows/ and build-windows-i686/ (graylevel.exe for 64 and 32 bits) and
-# build-deb/ (the Debian package, scripts/package.sh).
+# build-deb/ (the Debian package, scripts/package-deb.sh).
 #
 #   scripts/reproducible.sh [windows] [windows-i686] [deb]     all three without arguments
 set -euo pipefail
@@ -37,13 +38,17 @@ for check in "${checks[@]}"; do
   case "$check" in
     windows | windows-i686)
       [ -f "build-$check/graylevel.exe" ] || bash scripts/build.sh "$check"
-      cmake --build --preset "$check" --target graylevel >/dev/null
+      # The portable zip of the program as built, not of a signed copy the packaging step left.
+      cmake --preset "$check" -DGRAYLEVEL_MSI_PROGRAM= >/dev/null
+      cmake --build --preset "$check" --target graylevel graylevel_zip >/dev/null
       (cd "$copy" && cmake --preset "$check" -DGRAYLEVEL_TESTS=OFF >/dev/null &&
-        cmake --build --preset "$check" --target graylevel -j "$(nproc)" >/dev/null)
+        cmake --build --preset "$check" --target graylevel graylevel_zip -j "$(nproc)" >/dev/null)
       compare "graylevel.exe ($check)" "build-$check/graylevel.exe" "$copy/build-$check/graylevel.exe"
+      zip=$(cd "build-$check" && ls graylevel-*.zip)
+      compare "$zip (portable zip)" "build-$check/$zip" "$copy/build-$check/$zip"
       ;;
     deb)
-      [ -n "$(ls build-deb/graylevel_*.deb 2>/dev/null)" ] || bash scripts/package.sh
+      [ -n "$(ls build-deb/graylevel_*.deb 2>/dev/null)" ] || bash scripts/package-deb.sh
       (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b \
         >"$scratch/deb.log" 2>&1) || { tail -n 60 "$scratch/deb.log"; exit 1; }
       dpkg-deb --extract "$(ls build-deb/graylevel_*.deb)" "$scratch/first"

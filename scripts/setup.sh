@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project builds, runs and tests with. Safe to run again.
+# Installs the packages the project builds, runs and tests with, on Debian 12 ("bookworm") or
+# Debian 13 ("trixie"). Safe to run again.
 set -euo pipefail
 
+# Where the two releases name a package differently: the sanitizer and fuzzer runtime goes with the
+# release's clang (14 on Debian 12, 19 on Debian 13).
+release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+case "$release" in
+  debian:12) clang_runtime=libclang-rt-14-dev ;;
+  debian:13) clang_runtime=libclang-rt-19-dev ;;
+  *)
+    echo "scripts/setup.sh knows Debian 12 (bookworm) and Debian 13 (trixie); this machine is" \
+      "\"$(. /etc/os-release && echo "${PRETTY_NAME:-unknown}")\"." >&2
+    echo "Install the packages listed in scripts/setup.sh by their names on this system instead." >&2
+    exit 2
+    ;;
+esac
+
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  clang libclang-rt-14-dev clang-format
+  clang "$clang_runtime" clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
   hyperfine util-linux fonts-dejavu-core fonts-urw-base35 python3 zlib1g-dev
@@ -23,6 +38,8 @@ packages=(
   fonts-wine fonts-urw-base35
   # The catalogue generator software centres' data comes from (appstreamcli compose).
   appstream-compose
+  # The Debian 13 root the test command also builds and tests in (scripts/debian13.sh).
+  debootstrap
 )
 
 missing=()

@@ -64,10 +64,13 @@ Dir::Etc::PreferencesParts "$dir/etc/preferences.d";
 EOF
 }
 
-# One line of sources.list: Debian's archive ($1: debian or debian-security), suite $2.
+# One line of sources.list: Debian's archive ($1: debian or debian-security), suite $2, from the
+# mirrors the machine's own apt uses.
+read -r debian_mirror security_mirror <<<"$(bash "$source/scripts/apt-mirrors.sh")"
 debian_source() {
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  echo "deb [signed-by=$keyring] http://deb.debian.org/$1 $2 main"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg mirror=$debian_mirror
+  [ "$1" != debian-security ] || mirror=$security_mirror
+  echo "deb [signed-by=$keyring] $mirror $2 main"
 }
 
 # wine32 of exactly the host's Wine version, whose wineserver speaks the same protocol, with every

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Sets up the machine, then does what CI does: builds and tests the CI flavour (g++ -O3) and the
-# sanitizer build, runs the window-less tests as a 32-bit Linux program under qemu, checks that
-# the tree also builds warning-free with clang++ and with Debian's flags, runs the Windows
-# build's unit and end-to-end tests under Wine, builds the 32-bit Windows
-# program and its tests, checks its file and runs them under 32-bit Wine under qemu, installs, uses and removes the Windows Installer
-# package under Wine, builds, checks, installs and runs the Debian package, checks that the
-# Windows programs and the package's come out the same from another folder, and fuzzes each
-# reader briefly.
-# Each step is one line in the list at the end; the time of each is printed when all are done.
+# Sets up the machine, then does what CI does, step by step. On Debian 12: builds and tests the CI
+# flavour (g++ -O3) and the sanitizer build, runs the window-less tests as a 32-bit Linux program
+# under qemu, checks that the tree builds warning-free with Debian's flags, runs the Windows
+# build's unit and end-to-end tests under Wine, builds the 32-bit Windows program and its tests,
+# checks its file and runs them under 32-bit Wine under qemu, installs, uses and removes the
+# Windows Installer package under Wine, builds, checks, installs and runs the Debian package,
+# checks that the Windows programs and the package's come out the same from another folder, and
+# fuzzes each reader briefly. Then the same checkout in a Debian 13 root (scripts/debian13.sh):
+# set up there, the CI flavour with GCC 14 and every Linux test, the clang flavour with its clang,
+# the Debian package, and the Windows program built above under its Wine, test by test beside
+# the first Wine's results.
+#
+#   bash scripts/test.sh           every step
+#   bash scripts/test.sh STEP...   the named steps only (bash scripts/test.sh --list names them)
+#
+# On Debian 13 itself, the steps are those of the machine's own release: everything above but the
+# nested root.
+# The time of each step is printed at the end, also when one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 
 # Builds a flavour and runs all its tests.
 build_and_test() {
-  local flavour=$1 dir=$2
+  local flavour=$1
   bash scripts/build.sh "$flavour"
-  ctest --test-dir "$dir" --output-on-failure -j 2 --timeout 600
+  ctest --test-dir "$(bash scripts/build.sh --folder "$flavour")" --output-on-failure -j 2 \
+    --timeout 600
 }
 
 # The program as a Debian package build compiles it (dpkg-buildflags' hardening and optimisation
@@ -29,10 +40,45 @@ build_hardened() {
     bash scripts/build.sh ci-hardened
 }
 
-# graylevel.exe, cross-built, used end to end under Wine.
+# graylevel.exe, cross-built, used end to end under Wine. Each Wine's results are kept by its
+# version, for the table that sets them side by side.
 build_windows_and_test_under_wine() {
   bash scripts/build.sh windows
-  ctest --test-dir build-windows --output-on-failure --timeout 1800
+  test_windows_build_under_wine
+}
+test_windows_build_under_wine() {
+  local wine version
+  wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  version=$("$wine" --version | sed 's/ .*//')
+  ctest --test-dir build-windows --output-on-failure --timeout 1800 \
+    --output-junit "$PWD/build-windows/results-$version.xml"
+}
+
+# Each test of the Windows build, passed or failed (and in how long) under each Wine that ran it.
+compare_wine_results() {
+  /usr/bin/python3 - build-windows/results-wine-*.xml <<'PYTHON'
+import sys
+import xml.etree.ElementTree as tree
+from pathlib import Path
+
+results = {}
+wines = []
+def version(file):
+    return [int(part) for part in Path(file).stem.split("-")[-1].split(".") if part.isdigit()]
+
+
+for file in sorted(sys.argv[1:], key=version):
+    wine = Path(file).stem.removeprefix("results-")
+    wines.append(wine)
+    for case in tree.parse(file).iter("testcase"):
+        failed = case.get("status") not in ("run", None) or case.find("failure") is not None
+        results.setdefault(case.get("name"), {})[wine] = (
+            f"{'FAILED' if failed else 'passed'} {float(case.get('time', 0)):6.1f} s")
+print("== the Windows build's tests under each Wine")
+print(f"{'test':40}" + "".join(f"{wine:>20}" for wine in wines))
+for name, by_wine in results.items():
+    print(f"{name:40}" + "".join(f"{by_wine.get(wine, '-'):>20}" for wine in wines))
+PYTHON
 }
 
 # The 32-bit program and its tests: its file is checked, then they run under 32-bit Wine under
@@ -44,26 +90,130 @@ build_windows_i686_check_its_file_and_run_it() {
   bash scripts/test-32bit.sh
 }
 
-timings=()
-step() {
-  local name=$1 started=$SECONDS
-  shift
-  echo "== $name"
-  "$@"
-  timings+=("$(printf '%-28s %4d s' "$name" $((SECONDS - started)))")
+# The Debian 13 root is made (or checked and kept) and set up in the background from the start,
+# since that waits mostly on the network and the disk while the first steps keep the processors
+# busy.
+root_log=$(mktemp /tmp/graylevel-debian13.XXXXXX)
+root_maker=""
+start_making_the_root() {
+  [ -z "$root_maker" ] || return 0
+  { bash scripts/debian13.sh make && in_debian13 bash scripts/setup.sh; } >"$root_log" 2>&1 &
+  root_maker=$!
+}
+wait_for_the_root() {
+  start_making_the_root
+  local status=0
+  wait "$root_maker" || status=$?
+  cat "$root_log"
+  rm -f "$root_log"
+  return "$status"
 }
 
-step "ci (g++ -O3): build, test" build_and_test ci build-ci
-step "clang++: build" bash scripts/build.sh ci-clang
-step "Debian flags: build" build_hardened
-step "asan: build, test" build_and_test asan build-asan
-step "linux-i386: unit tests, qemu" build_and_test linux-i386 build-linux-i386
-step "windows: build, Wine tests" build_windows_and_test_under_wine
-step "windows-i686: file, Wine32/qemu" build_windows_i686_check_its_file_and_run_it
-step "windows installer: Wine" bash scripts/package.sh windows --throw-away-certificate
-step "Debian package: build, run" bash scripts/package.sh
-step "reproducible: exe, deb" bash scripts/reproducible.sh
-step "fuzz: build, smoke" bash scripts/fuzz.sh smoke
+# Runs a command in the Debian 13 root against this checkout, its builds in folders of their own
+# (build-ci-debian13/, ...), never the host's.
+in_debian13() {
+  bash scripts/debian13.sh run "$PWD" -- env GRAYLEVEL_BUILD_SUFFIX=-debian13 "$@"
+}
+debian13_setup() {
+  wait_for_the_root
+}
 
-echo "== times"
-printf '%s\n' "${timings[@]}"
+# The Windows program the host built, its Wine tests run again under the root's Wine: the
+# driver's, unit and form tests, end to end in both font setups and the accessibility runs.
+debian13_windows_under_wine() {
+  local status=0
+  in_debian13 bash scripts/test.sh windows-tests || status=$?
+  compare_wine_results
+  return "$status"
+}
+
+# The Windows Installer packages scripts/package.sh made and signed on the host, installed, used,
+# upgraded, replaced and removed under the root's Wine.
+debian13_installer_under_wine() {
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+  in_debian13 python3 tests/packaging/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
+    build-windows/graylevel-0.0.1-x64.msi build-msi/x64/graylevel.exe \
+    "build-msi/graylevel-$version-x86.msi" build-msi/x86/graylevel.exe
+}
+
+# name, what it does (for the table of times), the command.
+steps=(
+  "setup|set up this machine|bash scripts/setup.sh"
+  "ci|ci (g++ -O3): build, test|build_and_test ci"
+  "hardened|Debian flags: build|build_hardened"
+  "asan|asan: build, test|build_and_test asan"
+  "i386|linux-i386: unit tests, qemu|build_and_test linux-i386"
+  "windows|windows: build, Wine tests|build_windows_and_test_under_wine"
+  "windows-i686|windows-i686: file, Wine32/qemu|build_windows_i686_check_its_file_and_run_it"
+  "installer|windows installer: Wine|bash scripts/package.sh windows --throw-away-certificate"
+  "deb|Debian package: build, run|bash scripts/package.sh"
+  "reproducible|reproducible: exe, deb|bash scripts/reproducible.sh"
+  "fuzz|fuzz: build, smoke|bash scripts/fuzz.sh smoke"
+)
+case "$release" in
+  12)
+    # One clang build is enough, and Debian 13's clang is the newer, stricter one: it builds there.
+    steps+=(
+      "debian13-setup|Debian 13: root, set up (rest)|debian13_setup"
+      "debian13-ci|Debian 13: ci (g++ 14): build, test|in_debian13 bash scripts/test.sh ci"
+      "debian13-clang|Debian 13: clang++ 19: build|in_debian13 bash scripts/test.sh clang"
+      "debian13-deb|Debian 13: package: build, run|in_debian13 bash scripts/package.sh"
+      "debian13-windows|Debian 13: Wine 10 tests|debian13_windows_under_wine"
+      "debian13-installer|Debian 13: installer: Wine 10|debian13_installer_under_wine"
+    )
+    ;;
+  *) steps+=("clang|clang++: build|bash scripts/build.sh ci-clang") ;;
+esac
+
+if [ "${1:-}" = --list ]; then
+  for entry in "${steps[@]}"; do
+    IFS='|' read -r name what _ <<<"$entry"
+    printf '%-20s %s\n' "$name" "$what"
+  done
+  [ "$release" != 12 ] || printf '%-20s %s\n' clang "clang++: build (run by debian13-clang)"
+  exit 0
+fi
+
+# The steps asked for, by name (all by default). "clang" is also known on Debian 12, where the
+# Debian 13 root asks for it.
+chosen=()
+if [ $# -eq 0 ]; then
+  chosen=("${steps[@]}")
+else
+  for name in "$@"; do
+    found=""
+    for entry in "${steps[@]}" "clang|clang++: build|bash scripts/build.sh ci-clang" \
+      "windows-tests|windows: Wine tests of the build made|test_windows_build_under_wine"; do
+      [ "${entry%%|*}" != "$name" ] || { found=$entry; break; }
+    done
+    [ -n "$found" ] || { echo "test.sh: no step \"$name\" (bash scripts/test.sh --list)" >&2; exit 2; }
+    chosen+=("$found")
+  done
+fi
+
+timings=()
+print_times() {
+  [ ${#timings[@]} -gt 0 ] || return 0
+  echo "== times"
+  printf '%s\n' "${timings[@]}"
+}
+trap print_times EXIT
+
+# The root starts in the background when any Debian 13 step will run; the machine is set up
+# first, whichever steps were asked for.
+for entry in "${chosen[@]}"; do
+  case "${entry%%|*}" in debian13-*) start_making_the_root ;; esac
+done
+[ "${chosen[0]%%|*}" = setup ] || bash scripts/setup.sh
+
+for entry in "${chosen[@]}"; do
+  IFS='|' read -r name what command <<<"$entry"
+  echo "== $what"
+  started=$SECONDS
+  status=0
+  $command || status=$?
+  timings+=("$(printf '%-38s %4d s%s' "$what" $((SECONDS - started)) \
+    "$([ $status -eq 0 ] || echo "  FAILED ($status)")")")
+  [ $status -eq 0 ] || exit "$status"
+done

@@ -7,7 +7,8 @@
 # program's identity (resources/Program.cmake). The product code and the components' GUIDs are
 # derived from the version and architecture (the components' from the architecture alone, as
 # their files stay where they are from one version to the next), so building one version again
-# gives the same product, and the two architectures never share a component.
+# gives the same product, and the two architectures never share a component; each architecture
+# has its upgrade code.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(graylevel_msi_arch x64)
 else()
@@ -26,11 +27,36 @@ function(graylevel_msi target)
   string(UUID product_code NAMESPACE ${namespace}
          NAME "graylevel ${arg_VERSION} ${graylevel_msi_arch}" TYPE SHA1 UPPER)
   set(components)
-  foreach(component Program UserPrograms Shortcut)
+  # The program's component is kept by its file in the programs folder (its name says so, as
+  # the GUID of a component whose key path moved must change).
+  foreach(component Program Shortcut)
+    set(identity "${component}")
+    if(component STREQUAL Program)
+      set(identity "ProgramFile")
+    endif()
     string(UUID guid NAMESPACE ${namespace}
-           NAME "graylevel component ${component} ${graylevel_msi_arch}" TYPE SHA1 UPPER)
+           NAME "graylevel component ${identity} ${graylevel_msi_arch}" TYPE SHA1 UPPER)
     list(APPEND components -D "${component}Component=${guid}")
   endforeach()
+  string(REPLACE "." ";" fields "${arg_VERSION}.0.0")
+  list(GET fields 0 major)
+  list(GET fields 1 minor)
+  list(GET fields 2 build)
+  math(EXPR build "${build} + 1")
+  list(APPEND components -D "NextBuild=${major}.${minor}.${build}")
+  foreach(arch x64 x86)
+    string(UUID upgrade_code_${arch} NAMESPACE ${namespace} NAME "graylevel upgrade ${arch}"
+           TYPE SHA1 UPPER)
+  endforeach()
+  if(graylevel_msi_arch STREQUAL x64)
+    list(APPEND components -D "UpgradeCode=${upgrade_code_x64}"
+         -D "OtherUpgradeCode=${upgrade_code_x86}"
+         -D "ProgramFilesFolder=ProgramFiles64Folder" -D "Win64=yes")
+  else()
+    list(APPEND components -D "UpgradeCode=${upgrade_code_x86}"
+         -D "OtherUpgradeCode=${upgrade_code_x64}"
+         -D "ProgramFilesFolder=ProgramFilesFolder" -D "Win64=no")
+  endif()
   set(program "$<TARGET_FILE:graylevel>")
   if(GRAYLEVEL_MSI_PROGRAM)
     set(program "${GRAYLEVEL_MSI_PROGRAM}")

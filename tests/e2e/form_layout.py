@@ -71,7 +71,9 @@ def metrics_tool():
     named = os.environ.get("GRAYLEVEL_FORM_METRICS")
     if named:
         return Path(named)
-    for build in ("build-ci", "build", "build-asan"):
+    # A Debian 13 root builds into folders of its own (GRAYLEVEL_BUILD_SUFFIX, as scripts/build.sh).
+    suffix = os.environ.get("GRAYLEVEL_BUILD_SUFFIX", "")
+    for build in (f"build-ci{suffix}", f"build{suffix}", f"build-asan{suffix}"):
         candidate = SOURCE_ROOT / build / "tests" / "e2e" / METRICS_TOOL
         if candidate.is_file():
             return candidate

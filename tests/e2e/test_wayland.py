@@ -26,6 +26,9 @@ class HeadlessWeston:
     its clients make, which is how a test sees what a client has put on the screen."""
 
     SOCKET = "graylevel-wayland"
+    # How the log opens a client's request: "client 0x55d0c1a0 rq ", or since Weston 14 with the
+    # client's process too, "client 0x55d0c1a0 (PID 4242) rq ".
+    REQUEST = r"client {client} (?:\(PID \d+\) )?rq "
 
     def __init__(self, root):
         self.root = root
@@ -84,7 +87,8 @@ class HeadlessWeston:
         titles = {}
         text = self.log.read_text(errors="replace") if self.log.exists() else ""
         for client, title in re.findall(
-                r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"(.*)\"\)", text):
+                self.REQUEST.format(client=r"(\S+)") + r"xdg_toplevel@\d+\.set_title\(\"(.*)\"\)",
+                text):
             titles.setdefault(client, []).append(title)
         return titles
 
@@ -93,8 +97,8 @@ class HeadlessWeston:
         text = self.log.read_text(errors="replace") if self.log.exists() else ""
         for client, titles in self.toplevel_titles().items():
             if title in titles and re.search(
-                    re.escape(f"client {client} rq ") + r"wl_surface@\d+\.attach\(wl_buffer@",
-                    text):
+                    self.REQUEST.format(client=re.escape(client)) +
+                    r"wl_surface@\d+\.attach\(wl_buffer@", text):
                 return client
         return None
 
@@ -102,8 +106,8 @@ class HeadlessWeston:
         """[(width, height)] of each buffer the client attached to the surface of its toplevel
         with this title and committed, oldest first: what the window showed, at which size."""
         text = self.log.read_text(errors="replace") if self.log.exists() else ""
-        requests = re.findall(re.escape(f"client {client} rq ") + r"(\w+)@(\d+)\.(\w+)\((.*)\)$",
-                              text, re.MULTILINE)
+        requests = re.findall(self.REQUEST.format(client=re.escape(client)) +
+                              r"(\w+)@(\d+)\.(\w+)\((.*)\)$", text, re.MULTILINE)
         surfaces = {}  # xdg_surface id -> wl_surface id
         toplevels = {}  # xdg_toplevel id -> wl_surface id
         buffers = {}  # wl_buffer id -> (width, height), the latest buffer made with that id

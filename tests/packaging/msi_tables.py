@@ -6,9 +6,13 @@ keeps to them without Microsoft's validation tools:
   ICE38  a component in the profile is kept by a value under HKEY_CURRENT_USER
   ICE43  so is a component with a non-advertised shortcut, by a value of its own
   ICE57  no component mixes per-user and per-machine data
+  ICE61  the Upgrade table: each row's property public, secure, not pre-set and its own; its
+         versions valid and in order; and no row removes a version of this product (its own
+         upgrade code) as new as this one or newer
   ICE64  every folder the package makes in the profile is removed with it (RemoveFile)
-  ICE91  files in folders that are per-user whatever ALLUSERS says: the package refuses a
-         per-machine installation, which would not give them to the machine's other users
+  ICE91  no file, .ini file or shortcut goes into a folder that is per-user whatever ALLUSERS
+         says, as Microsoft's rule has it: whatever the launch conditions, for a per-machine
+         installation would not give them to the machine's other users
 
     msi_tables.py PACKAGE
 
@@ -19,10 +23,12 @@ import subprocess
 import sys
 
 TABLES = ("Component", "Directory", "Registry", "RemoveFile", "Shortcut", "File", "IniFile",
-          "Feature", "LaunchCondition", "Property")
+          "Feature", "LaunchCondition", "Property", "Upgrade")
 
 HKCR, HKCU, HKLM, HKU, EITHER = 0, 1, 2, 3, -1
 REGISTRY_KEY_PATH = 0x4
+# The Upgrade table's Attributes.
+ONLY_DETECT, VERSION_MAX_INCLUSIVE = 0x2, 0x200
 
 # Folders in the user's profile in a per-user installation.
 PROFILE_FOLDERS = {
@@ -147,6 +153,58 @@ def ice64(package):
             and directory not in removed]
 
 
+def product_version(text):
+    """A version as Windows Installer compares product versions: major.minor.build, at most
+    255.255.65535, a fourth field allowed and ignored; None when it is none."""
+    fields = text.split(".")
+    if not 1 <= len(fields) <= 4 or not all(field.isdigit() for field in fields):
+        return None
+    numbers = [int(field) for field in fields[:3]] + [0] * (3 - min(len(fields), 3))
+    if numbers[0] > 255 or numbers[1] > 255 or numbers[2] > 65535:
+        return None
+    return tuple(numbers)
+
+
+def ice61(package):
+    problems = []
+    properties = {row["Property"]: row["Value"] for row in package.tables["Property"]}
+    secure = set(properties.get("SecureCustomProperties", "").split(";"))
+    own_code = properties.get("UpgradeCode", "").upper()
+    current = product_version(properties.get("ProductVersion", ""))
+    seen = set()
+    for row in package.tables["Upgrade"]:
+        name = row["ActionProperty"]
+        if name in properties:
+            problems.append(f"{name} is set in the Property table")
+        if name != name.upper():
+            problems.append(f"{name} is not a public property (it has lower-case letters)")
+        if name not in secure:
+            problems.append(f"{name} is not in SecureCustomProperties")
+        if name in seen:
+            problems.append(f"{name} is the property of more than one row")
+        seen.add(name)
+        low, high = row["VersionMin"], row["VersionMax"]
+        for text in (low, high):
+            if text and product_version(text) is None:
+                problems.append(f"{name}: {text} is not a valid product version")
+        if (low and high and product_version(low) and product_version(high)
+                and product_version(high) < product_version(low)):
+            problems.append(f"{name}: the maximum {high} is less than the minimum {low}")
+        attributes = int(row["Attributes"] or 0)
+        if row["UpgradeCode"].upper() != own_code or attributes & ONLY_DETECT:
+            continue
+        if not high:
+            problems.append(f"{name} removes this product with no maximum version: it would "
+                            "remove newer versions")
+        elif product_version(high) and current and (
+                product_version(high) > current or
+                (product_version(high) == current and attributes & VERSION_MAX_INCLUSIVE)):
+            problems.append(f"{name} removes this product up to {high}"
+                            f"{' inclusive' if attributes & VERSION_MAX_INCLUSIVE else ''}: "
+                            f"not only versions older than {properties['ProductVersion']}")
+    return problems
+
+
 def ice91(package):
     components = package.components()
     placed = ([(f"file {row['File']}", components[row["Component_"]]["Directory_"])
@@ -155,20 +213,13 @@ def ice91(package):
                for row in package.tables["IniFile"]] +
               [(f"shortcut {row['Shortcut']}", row["Directory_"])
                for row in package.tables["Shortcut"]])
-    per_user_only = [(what, directory) for what, directory in placed
-                     if package.in_profile(directory, PER_USER_ONLY_FOLDERS)]
-    if not per_user_only:
-        return []
-    properties = {row["Property"]: row["Value"] for row in package.tables["Property"]}
-    refused = any("NOT ALLUSERS" in row["Condition"] for row in package.tables["LaunchCondition"])
-    if properties.get("ALLUSERS") or not refused:
-        return [f"{what} goes into {directory}, which is per-user whatever ALLUSERS says, "
-                "but the package does not refuse a per-machine installation"
-                for what, directory in per_user_only]
-    return []
+    return [f"{what} goes into {directory}, which is per-user whatever ALLUSERS says"
+            for what, directory in placed
+            if package.in_profile(directory, PER_USER_ONLY_FOLDERS)]
 
 
-RULES = {"ICE38": ice38, "ICE43": ice43, "ICE57": ice57, "ICE64": ice64, "ICE91": ice91}
+RULES = {"ICE38": ice38, "ICE43": ice43, "ICE57": ice57, "ICE61": ice61, "ICE64": ice64,
+         "ICE91": ice91}
 
 
 def problems(tables):

@@ -105,7 +105,12 @@ class InstallerTest(wine.WineSessionTestCase):
                  if path.name != "Public" and not path.is_symlink()]
         self.assertEqual(len(users), 1, f"one user profile in the prefix, found {users}")
         self.profile = users[0]
-        self.install_folder = self.profile / "AppData" / "Local" / "Programs" / "graylevel"
+        # Where Wine puts the program folder of each package: see install().
+        drive = self.prefix / "drive_c"
+        self.install_folders = {PACKAGE: drive / "Program Files" / "graylevel",
+                                OLDER_PACKAGE: drive / "Program Files" / "graylevel",
+                                OTHER_PACKAGE: drive / "Program Files (x86)" / "graylevel"}
+        self.install_folder = self.install_folders[PACKAGE]
         self.shortcut = (self.profile / "AppData" / "Roaming" / "Microsoft" / "Windows" /
                          "Start Menu" / "Programs" / "graylevel.lnk")
         self.pictures = self.profile / "Pictures"
@@ -130,6 +135,19 @@ class InstallerTest(wine.WineSessionTestCase):
         wine.end_wine(env)
         self.assertEqual(result.returncode, 1603 % 256 if refused else 0,
                          f"msiexec {' '.join(arguments)}: {result.stderr.decode(errors='replace')}")
+
+    def install(self, package):
+        """The package installed as Windows Installer 5.0 installs it: it asks for the per-user
+        context (ALLUSERS=2, MSIINSTALLPERUSER=1), in which Windows Installer 5.0 sets ALLUSERS
+        to "" and resolves the programs folders to the user's own (%LOCALAPPDATA%\\Programs).
+        Wine's is Windows Installer 4.5, which knows no MSIINSTALLPERUSER and makes ALLUSERS=2
+        per-machine for an administrator, as Wine's user is: so the test gives the per-user
+        context's ALLUSERS itself, and Wine, without per-user programs folders, puts the program
+        into the machine's programs folder of the package's architecture."""
+        properties = {name: package_property(package, name)
+                      for name in ("ALLUSERS", "MSIINSTALLPERUSER")}
+        self.assertEqual(properties, {"ALLUSERS": "2", "MSIINSTALLPERUSER": "1"})
+        self.msiexec("/i", self.readable_copy(package), "ALLUSERS=")
 
     def readable_copy(self, package):
         """The package where Wine's user may read it."""
@@ -202,12 +220,12 @@ class InstallerTest(wine.WineSessionTestCase):
         self.assertEqual(package_property(OLDER_PACKAGE, "UpgradeCode"), upgrade_code)
         files_before = files_under(self.prefix / "drive_c")
 
-        self.msiexec("/i", self.readable_copy(OLDER_PACKAGE))
+        self.install(OLDER_PACKAGE)
         self.assertListedOnce(read_registry(self.prefix), older_code, older_version)
         self.assertTrue((self.install_folder / "graylevel.exe").is_file())
 
         # The newer package replaces the older one.
-        self.msiexec("/i", self.readable_copy(PACKAGE))
+        self.install(PACKAGE)
         registry = read_registry(self.prefix)
         self.assertListedOnce(registry, product_code, version)
         self.assertIsNone(self.uninstall_entry(registry, older_code), "the older version stays")
@@ -237,25 +255,27 @@ class InstallerTest(wine.WineSessionTestCase):
         self.assertIsNone(self.uninstall_entry(read_registry(self.prefix), product_code))
         self.assertFalse(self.install_folder.exists(), "the refused package installed files")
 
-        self.msiexec("/i", self.readable_copy(PACKAGE))
+        self.install(PACKAGE)
         self.assertListedOnce(read_registry(self.prefix), product_code, version)
 
         # The other architecture's package of the same version takes the product's place: one
         # product, its own program, the shortcut to it.
-        self.msiexec("/i", self.readable_copy(OTHER_PACKAGE))
+        self.install(OTHER_PACKAGE)
         registry = read_registry(self.prefix)
         self.assertListedOnce(registry, other_code, version)
         self.assertIsNone(self.uninstall_entry(registry, product_code),
                           "the other architecture's product stays")
-        self.assertEqual((self.install_folder / "graylevel.exe").read_bytes(),
+        self.assertFalse(self.install_folder.exists(), "the replaced product's folder stays")
+        self.assertEqual((self.install_folders[OTHER_PACKAGE] / "graylevel.exe").read_bytes(),
                          Path(OTHER_PROGRAM_FILE).read_bytes())
-        self.assertShortcut()
+        self.assertShortcut(self.install_folders[OTHER_PACKAGE])
 
         self.msiexec("/x", self.readable_copy(OTHER_PACKAGE))
         self.assertNothingLeft(files_before, product_code, other_code,
-                               package_property(PACKAGE, "UpgradeCode"))
+                               package_property(PACKAGE, "UpgradeCode"),
+                               package_property(OTHER_PACKAGE, "UpgradeCode"))
 
-    def assertShortcut(self):
+    def assertShortcut(self, install_folder=None):
         """The shortcut names the program, its icon and the user's Pictures folder, as the
         Shell link format stores them (UTF-16 strings, or the system's code page for the
         target's local path)."""
@@ -263,7 +283,8 @@ class InstallerTest(wine.WineSessionTestCase):
         link = self.shortcut.read_bytes()
         self.assertEqual(link[:4], b"\x4c\x00\x00\x00", "the shortcut is no Shell link")
         pictures = self.shortcut_path_of(self.pictures)
-        for what, text in (("the program", self.shortcut_path_of(self.install_folder) +
+        install_folder = install_folder or self.install_folder
+        for what, text in (("the program", self.shortcut_path_of(install_folder) +
                             "\\graylevel.exe"), ("the Pictures folder", pictures),
                            ("the icon", "graylevel.ico")):
             self.assertTrue(text.encode("utf-16-le") in link or text.encode("latin-1") in link,
@@ -286,8 +307,8 @@ class InstallerTest(wine.WineSessionTestCase):
         wait_for(lambda: process.poll() is not None, "the program to end")
 
     def assertNothingLeft(self, files_before, *codes):
-        self.assertFalse(self.install_folder.exists(), f"{self.install_folder} stays")
-        self.assertFalse(self.install_folder.parent.exists(), f"{self.install_folder.parent} stays")
+        for folder in set(self.install_folders.values()):
+            self.assertFalse(folder.exists(), f"{folder} stays")
         self.assertFalse(self.shortcut.exists(), f"{self.shortcut} stays")
         # The user's picture is theirs, and the empty folder of Windows Installer's own files is
         # the system's; everything else the packages or the program made goes.

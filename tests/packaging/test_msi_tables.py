@@ -32,44 +32,64 @@ def component_of(tables, table, key_column, key):
     return row(tables, table, key_column, key)["Component_"]
 
 
-def keep_program_by_its_file(tables):
-    program = row(tables, "Component", "Component", component_of(tables, "File", "File",
-                                                                  "graylevel.exe"))
-    program.update(Attributes="0", KeyPath="graylevel.exe")
+def shortcut_component(tables):
+    return row(tables, "Component", "Component",
+               component_of(tables, "Shortcut", "Shortcut", "StartMenuShortcut"))
 
 
-def keep_shortcut_by_another_components_value(tables):
-    shortcut = row(tables, "Component", "Component",
-                   component_of(tables, "Shortcut", "Shortcut", "StartMenuShortcut"))
-    other = next(value for value in tables["Registry"]
-                 if value["Component_"] != shortcut["Component"])
-    shortcut["KeyPath"] = other["Registry"]
+def keep_the_shortcut_by_its_folder(tables):
+    shortcut_component(tables).update(Attributes="0", KeyPath="")
 
 
-def add_a_machine_value_to_the_program(tables):
+def keep_the_shortcut_by_another_components_value(tables):
+    tables["Registry"].append({
+        "Registry": "ProgramValue", "Root": "1", "Key": "Software\\graylevel", "Name": "Program",
+        "Value": "#1", "Component_": component_of(tables, "File", "File", "graylevel.exe")})
+    shortcut_component(tables)["KeyPath"] = "ProgramValue"
+
+
+def add_a_machine_value_to_the_shortcut(tables):
     tables["Registry"].append({
         "Registry": "MachineValue", "Root": "2", "Key": "Software\\graylevel", "Name": "Path",
-        "Value": "[INSTALLFOLDER]",
-        "Component_": component_of(tables, "File", "File", "graylevel.exe")})
+        "Value": "[INSTALLFOLDER]", "Component_": shortcut_component(tables)["Component"]})
 
 
-def keep_the_programs_folder(tables):
-    tables["RemoveFile"] = [entry for entry in tables["RemoveFile"]
-                            if entry["DirProperty"] != "UserProgramsFolder"]
+def make_a_start_menu_folder_that_stays(tables):
+    tables["Directory"].append({"Directory": "StartMenuSubfolder",
+                                "Directory_Parent": "ProgramMenuFolder", "DefaultDir": "graylevel"})
 
 
-def allow_a_per_machine_installation(tables):
-    tables["LaunchCondition"] = [entry for entry in tables["LaunchCondition"]
-                                 if "ALLUSERS" not in entry["Condition"]]
+def remove_the_same_version(tables):
+    """What lets a package replace the other architecture's of the same version, written as a
+    row on the product's own upgrade code: no maximum, so it would remove newer ones too."""
+    properties = {entry["Property"]: entry["Value"] for entry in tables["Property"]}
+    tables["Upgrade"].append({
+        "UpgradeCode": properties["UpgradeCode"], "VersionMin": properties["ProductVersion"],
+        "VersionMax": "", "Language": "", "Attributes": "256", "Remove": "",
+        "ActionProperty": "SAME_VERSION_DETECTED"})
+
+
+def put_the_program_into_local_app_data(tables):
+    """The program under the user's own LocalAppDataFolder\\Programs, which stays the installing
+    user's in a per-machine installation."""
+    install_folder = row(tables, "Component", "Component",
+                         component_of(tables, "File", "File", "graylevel.exe"))["Directory_"]
+    tables["Directory"] += [
+        {"Directory": "LocalAppDataFolder", "Directory_Parent": "TARGETDIR", "DefaultDir": "."},
+        {"Directory": "UserProgramsFolder", "Directory_Parent": "LocalAppDataFolder",
+         "DefaultDir": "Programs"}]
+    row(tables, "Directory", "Directory", install_folder)["Directory_Parent"] = \
+        "UserProgramsFolder"
 
 
 # Each copy breaks one rule; the check must name it.
 BROKEN = {
-    "ICE38": keep_program_by_its_file,
-    "ICE43": keep_shortcut_by_another_components_value,
-    "ICE57": add_a_machine_value_to_the_program,
-    "ICE64": keep_the_programs_folder,
-    "ICE91": allow_a_per_machine_installation,
+    "ICE38": keep_the_shortcut_by_its_folder,
+    "ICE43": keep_the_shortcut_by_another_components_value,
+    "ICE57": add_a_machine_value_to_the_shortcut,
+    "ICE61": remove_the_same_version,
+    "ICE64": make_a_start_menu_folder_that_stays,
+    "ICE91": put_the_program_into_local_app_data,
 }
 
 

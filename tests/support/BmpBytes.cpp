@@ -1,7 +1,7 @@
 #include "BmpBytes.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -114,9 +114,15 @@ Bytes PicturePayload(const Bytes& File, std::string_view ClassName)
     return payload;
 }
 
+std::filesystem::path SourcePicturePath()
+{
+    const char* copy = std::getenv(SourcePictureVariable);
+    return copy != nullptr && *copy != '\0' ? copy : GRAYLEVEL_SOURCE_PICTURE;
+}
+
 Bytes SourcePictureBytes()
 {
-    return ReadFileBytes(GRAYLEVEL_SOURCE_PICTURE);
+    return ReadFileBytes(SourcePicturePath());
 }
 
 namespace {
@@ -132,16 +138,13 @@ struct HeaderField
     std::uint32_t Value;
 };
 
+// The field lines of tests/support/result_file_header.txt, built in by CMake, comma-separated.
 std::vector<HeaderField> ResultHeaderFields()
 {
-    std::ifstream in(GRAYLEVEL_RESULT_FILE_HEADER);
-    if (!in)
-        throw std::runtime_error("cannot open " GRAYLEVEL_RESULT_FILE_HEADER);
     std::vector<HeaderField> fields;
     std::size_t offset = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
+    std::istringstream lines(GRAYLEVEL_RESULT_FILE_HEADER_FIELDS);
+    for (std::string line; std::getline(lines, line, ',');) {
         std::istringstream words(line);
         HeaderField field{{}, offset, 0, 0};
         if (!(words >> field.Name >> field.Size >> field.Value) ||

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,11 @@ Bytes AsymmetricSource(int Width = 100, int Height = 100);
 // The stored picture payload: the class name as a short string, a 32-bit size, the file.
 Bytes PicturePayload(const Bytes& File, std::string_view ClassName = "TBitmap");
 
-// The photograph the program ships with.
+// The photograph the program ships with, from the source tree, or from the file the environment
+// variable below names: a test run again as another user gets a copy it can read, wherever the
+// checkout lies.
+inline constexpr const char* SourcePictureVariable = "GRAYLEVEL_TEST_SOURCE_PICTURE";
+std::filesystem::path SourcePicturePath();
 Bytes SourcePictureBytes();
 
 // The file a click writes for Source, a 24-bit file at least 100 x 100: the header that

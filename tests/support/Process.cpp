@@ -1,5 +1,6 @@
 #include "Process.hpp"
 
+#include "BmpBytes.hpp"
 #include "TempDirectory.hpp"
 
 #include <cerrno>
@@ -42,17 +43,20 @@ fs::path FindOnPath(const std::string& Program)
 }
 
 // The child keeps the environment, minus anything that could make gtest run a different set
-// of tests, with its temporary directory pointed at a place the unprivileged user owns.
-std::vector<std::string> ChildEnvironment(const fs::path& TempPath)
+// of tests, with its temporary directory pointed at a place the unprivileged user owns and the
+// photograph at a copy it can read.
+std::vector<std::string> ChildEnvironment(const fs::path& TempPath, const fs::path& SourcePicture)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
-        if (variable.starts_with("TMPDIR=") || variable.starts_with("GTEST_"))
+        if (variable.starts_with("TMPDIR=") || variable.starts_with("GTEST_") ||
+            variable.starts_with(std::string(SourcePictureVariable) + "="))
             continue;
         environment.emplace_back(variable);
     }
     environment.push_back("TMPDIR=" + TempPath.string());
+    environment.push_back(std::string(SourcePictureVariable) + "=" + SourcePicture.string());
     return environment;
 }
 
@@ -107,15 +111,19 @@ testing::AssertionResult RunCurrentTestUnprivileged()
     if (setpriv.empty())
         return testing::AssertionFailure() << "setpriv (util-linux) is not on PATH";
 
-    // The build tree may sit where the unprivileged user cannot reach, so it runs a copy of
-    // this binary (and of the emulator it runs under, if any) from a directory it can enter,
-    // working in a directory it owns.
+    // The build and source trees may sit where the unprivileged user cannot reach (root's home
+    // folder), so it runs a copy of this binary (and of the emulator it runs under, if any) from
+    // a directory it can enter, working in a directory it owns, with a copy of the photograph.
     const PlainTempDirectory folder("graylevel-unprivileged-");
     const fs::path& root = folder.Path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const fs::path executable = root / "unit_tests";
     CopyExecutable(Emulated() ? fs::read_symlink("/proc/self/exe") : "/proc/self/exe", executable);
+    const fs::path sourcePicture = root / "source-picture.bmp";
+    fs::copy_file(SourcePicturePath(), sourcePicture);
+    fs::permissions(sourcePicture, fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read);
     const fs::path work = root / "work";
     fs::create_directory(work);
     if (::chown(work.c_str(), UnprivilegedId, UnprivilegedId) != 0)
@@ -136,7 +144,7 @@ testing::AssertionResult RunCurrentTestUnprivileged()
     }
     arguments.push_back(executable.string());
     arguments.push_back(filter);
-    std::vector<std::string> environment = ChildEnvironment(work);
+    std::vector<std::string> environment = ChildEnvironment(work, sourcePicture);
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
 

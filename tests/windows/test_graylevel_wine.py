@@ -55,6 +55,23 @@ FAULTS_PROGRAM = None
 LAYOUT = None  # the controls' expected places, measured by setUpModule
 
 
+def wine_major_version():
+    """The major version of the Wine that runs the tests ("wine-10.0 (Debian ...)": 10)."""
+    output = subprocess.run([wine_tool("wine64"), "--version"], capture_output=True, text=True,
+                            timeout=DEADLINE_SECONDS).stdout
+    return int(re.match(r"wine-(\d+)", output).group(1))
+
+
+def substitutes_replace_installed_faces():
+    """Whether this Wine lets a FontSubstitutes entry stand in for a face that is installed.
+    Windows' font mapper takes an installed face by its name before any substitute (replacing
+    one needs its entry in the Fonts key removed as well); Wine 8 applied the substitute
+    first. Wine's own faces ("MS Sans Serif", sserife.fon) come from its data folder, so a
+    prefix cannot remove them: under a Wine that keeps Windows' order the substitute setup
+    shows the stored face kept."""
+    return wine_major_version() <= 8
+
+
 def stored_form_font():
     """(face, height, pixels per inch, text height) of the stored form's own font."""
     return form_layout.stored_form_font(form_layout.read_stored_form()[0])
@@ -186,10 +203,15 @@ def setUpModule():
     LAYOUT = measure_layout(env)
     print(f"fonts: {FONT_SETUP}; {LAYOUT}", file=sys.stderr)
     stored_text_height = stored_form_font()[3]
-    if FONT_SETUP == "substitute" and LAYOUT.text_height == stored_text_height:
-        raise RuntimeError(f'"{SUBSTITUTE_FACE}" stood in for the form\'s face, yet "0" '
-                           f"measures {stored_text_height} px as stored: the setup proves "
-                           "no scaled layout (is fonts-urw-base35 installed?)")
+    if FONT_SETUP == "substitute" and substitutes_replace_installed_faces():
+        if LAYOUT.text_height == stored_text_height:
+            raise RuntimeError(f'"{SUBSTITUTE_FACE}" stood in for the form\'s face, yet "0" '
+                               f"measures {stored_text_height} px as stored: the setup proves "
+                               "no scaled layout (is fonts-urw-base35 installed?)")
+    elif FONT_SETUP == "substitute" and LAYOUT.text_height != stored_text_height:
+        raise RuntimeError(f'the installed "{stored_form_font()[0]}" gave way to its substitute '
+                           f'"{SUBSTITUTE_FACE}" ("0" measures {LAYOUT.text_height} px, stored '
+                           f"{stored_text_height}): Windows takes an installed face first")
 
 
 def await_condition(condition, what, seen, timeout=DEADLINE_SECONDS):
@@ -644,6 +666,10 @@ def main():
         os.path.abspath(path) if path else None
         for path in (options.helper, options.damaged, options.faults))
     sys.argv[1:] = rest
+    # The density table measures the face it gets at each density, whichever it is; a second
+    # face would only run the same five rows again.
+    if FONT_SETUP != "machine":
+        cases = tuple(case for case in cases if case is not DensityTest)
     return common.run(cases, __doc__)
 
 

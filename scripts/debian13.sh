@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# A Debian 13 ("trixie") root beside the machine's own system, made from Debian's packages, and
+# commands run inside it against a checkout:
+#
+#   bash scripts/debian13.sh make                      makes the root, or checks and keeps it
+#   bash scripts/debian13.sh run CHECKOUT -- COMMAND   runs COMMAND there, in CHECKOUT
+#   bash scripts/debian13.sh path                      prints where the root lies
+#
+# The root is kept outside any checkout (GRAYLEVEL_DEBIAN13_ROOT, /var/lib/graylevel/debian-13 by
+# default) and reused while it is whole: a marker is written as the last act of a successful build,
+# and the root must still run its own programs. Without the marker, or damaged, it is made again.
+# The packages come from the mirror the machine's own apt uses. Making the root, mounting and
+# chroot need root rights: the script asks sudo for them when not run as root.
+#
+# Each command runs in a mount namespace and a process namespace of its own: /proc, /sys, /dev,
+# /tmp and the checkout (with its git folder, when that lies outside it) are bound into the root
+# at their own paths, /run is empty, and whatever the command leaves running ends with it. The
+# machine's /tmp is shared so that X displays and other servers find the numbers free that the
+# host's own runs leave free. Commands run as root of the root, with a plain environment.
+set -euo pipefail
+
+root=${GRAYLEVEL_DEBIAN13_ROOT:-/var/lib/graylevel/debian-13}
+release=trixie
+marker=.graylevel-root-complete
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=GRAYLEVEL_DEBIAN13_ROOT bash "$0" "$@"
+fi
+
+fail() {
+  echo "debian13.sh: $*" >&2
+  exit 2
+}
+
+# Whole: finished, Debian 13, and its package database consistent by its own dpkg.
+healthy() {
+  local audit
+  [ -f "$root/$marker" ] &&
+    grep -qx 'VERSION_ID="13"' "$root/etc/os-release" 2>/dev/null &&
+    audit=$(chroot "$root" /usr/bin/dpkg --audit 2>&1) && [ -z "$audit" ]
+}
+
+make_root() {
+  if healthy; then
+    return 0
+  fi
+  command -v debootstrap >/dev/null ||
+    fail "debootstrap is missing (scripts/setup.sh installs it)"
+  local mirror security partial=$root.partial
+  read -r mirror security <<<"$(bash "$(dirname "$0")/apt-mirrors.sh")"
+  echo "debian13.sh: making a Debian 13 root in $root (minimal, from $mirror)"
+  rm -rf --one-file-system "$root" "$partial"
+  mkdir -p "$(dirname "$root")"
+  debootstrap --variant=minbase "$release" "$partial" "$mirror" >"$partial.log" 2>&1 || {
+    tail -n 20 "$partial.log" >&2
+    fail "debootstrap failed (its log: $partial.log)"
+  }
+  {
+    echo "deb $mirror $release main"
+    echo "deb $mirror $release-updates main"
+    [ "$security" = - ] || echo "deb $security $release-security main"
+  } >"$partial/etc/apt/sources.list"
+  # The root is made again when damaged, so dpkg need not wait for the disk after each file.
+  echo force-unsafe-io >"$partial/etc/dpkg/dpkg.cfg.d/unsafe-io"
+  # Services are never started by package installations in the root.
+  printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
+  chmod 755 "$partial/usr/sbin/policy-rc.d"
+  rm -f "$partial/etc/resolv.conf"
+  touch "$partial/etc/resolv.conf"
+  mv "$partial" "$root"
+  rm -f "$partial.log"
+  date -u +%FT%TZ >"$root/$marker"
+  healthy || fail "the new root in $root does not run its own programs"
+}
+
+# Runs "$@" in the root, in the given folder, in namespaces of its own.
+run_inside() {
+  local checkout=$1
+  shift
+  [ -d "$checkout" ] || fail "no folder $checkout"
+  checkout=$(cd "$checkout" && pwd -P)
+  healthy || fail "no whole Debian 13 root in $root: make it with: bash $0 make"
+  local git_folder=""
+  if git_folder=$(git -C "$checkout" rev-parse --path-format=absolute --git-common-dir 2>/dev/null); then
+    case "$git_folder" in "$checkout"/*) git_folder="" ;; esac
+  else
+    git_folder=""
+  fi
+  export GRAYLEVEL_ROOT="$root" GRAYLEVEL_CHECKOUT="$checkout" GRAYLEVEL_GIT_FOLDER="$git_folder"
+  exec unshare --mount --propagation private --pid --fork --kill-child -- bash -c '
+    set -euo pipefail
+    r=$GRAYLEVEL_ROOT
+    mount -t proc proc "$r/proc"
+    mount --rbind /sys "$r/sys"
+    mount --rbind /dev "$r/dev"
+    mount --bind /tmp "$r/tmp"
+    mount -t tmpfs -o mode=755 tmpfs "$r/run"
+    mount --bind /etc/resolv.conf "$r/etc/resolv.conf"
+    for folder in "$GRAYLEVEL_CHECKOUT" $GRAYLEVEL_GIT_FOLDER; do
+      mkdir -p "$r$folder"
+      mount --bind "$folder" "$r$folder"
+    done
+    cd "$GRAYLEVEL_CHECKOUT"
+    exec chroot "$r" /usr/bin/env -i HOME=/root USER=root LOGNAME=root TERM="${TERM:-dumb}" \
+      LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$GRAYLEVEL_CHECKOUT" "$@"
+  ' bash "$@"
+}
+
+command=${1:-}
+case "$command" in
+  make)
+    mkdir -p "$(dirname "$root")"
+    exec 9>"$root.lock"
+    flock 9
+    make_root
+    ;;
+  run)
+    [ $# -ge 3 ] && [ "$3" = "--" ] || fail "usage: $0 run CHECKOUT -- COMMAND [ARGUMENTS...]"
+    checkout=$2
+    shift 3
+    [ $# -gt 0 ] || fail "usage: $0 run CHECKOUT -- COMMAND [ARGUMENTS...]"
+    run_inside "$checkout" "$@"
+    ;;
+  path) echo "$root" ;;
+  *) fail "usage: $0 make | run CHECKOUT -- COMMAND [ARGUMENTS...] | path" ;;
+esac
