@@ -12,6 +12,7 @@
 // Wine's standard objects do no default action (E_NOTIMPL), so the test presses the button with
 // the keyboard or the mouse, as a person would, while the probe watches.
 
+#include "AccessibleChild.hpp"
 #include "ProbeJson.hpp"
 #include "Win32Com.hpp"
 
@@ -41,15 +42,6 @@ std::string Number(HRESULT Result, const TVariant& Value)
     if (Result != S_OK || Value.Get().vt != VT_I4)
         return "null";
     return std::to_string(Value.Get().lVal);
-}
-
-VARIANT ChildId(long Id)
-{
-    VARIANT result;
-    ::VariantInit(&result);
-    result.vt = VT_I4;
-    result.lVal = Id;
-    return result;
 }
 
 struct Node
@@ -93,7 +85,7 @@ std::string Children(IAccessible& Object, int Depth)
 std::string Describe(const Node& Target, int Depth)
 {
     IAccessible& object = *Target.Object.Get();
-    const VARIANT id = ChildId(Target.Id);
+    const VARIANT id = AccessibleChild(Target.Id);
     TBstr name, description, action;
     TVariant role, state;
     const HRESULT named = object.get_accName(id, name.Receive());
