@@ -90,28 +90,26 @@ class AccessibilityTest(WineSessionTestCase):
         return subprocess.run(command, env=env, cwd=self.workdir, capture_output=True,
                               timeout=PROBE_DEADLINE_SECONDS)
 
-    def probe(self, *arguments, probe=None):
-        probe = probe or PROBE
-        done = self.run_probe(probe, *arguments)
-        self.assertEqual(done.returncode, 0, f"{Path(probe).stem} {' '.join(arguments)}: "
+    def probe(self, *arguments):
+        done = self.run_probe(PROBE, *arguments)
+        self.assertEqual(done.returncode, 0, f"msaa_probe {' '.join(arguments)}: "
                          + done.stderr.decode(errors="replace"))
         return json.loads(done.stdout)
 
-    def watch_while(self, act, expected, probe=None):
+    def watch_while(self, act, expected):
         """The changes announced while act() runs, as the probe saw them: once the expected
         number of them has come, any that follow shortly after."""
-        probe = probe or PROBE
-        command, env = self.probe_command(probe, "watch", "Form1", str(expected))
+        command, env = self.probe_command(PROBE, "watch", "Form1", str(expected))
         watcher = subprocess.Popen(command, env=env, cwd=self.workdir, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         self.addCleanup(watcher.stderr.close)
         self.addCleanup(watcher.stdout.close)
         self.addCleanup(common.stop_process, watcher)
-        # The probe says "ready" once it listens; nothing before it counts.
+        # The probe says "ready" once its event hook is in place; nothing before it counts.
         if watcher.stdout.readline().strip() != b"ready":
             watcher.wait(PROBE_DEADLINE_SECONDS)
-            self.fail(f"{Path(probe).stem} watch did not start: "
-                      + watcher.stderr.read().decode(errors="replace"))
+            self.fail("msaa_probe watch did not start: " + watcher.stderr.read().decode(
+                errors="replace"))
         act()
         output, errors = watcher.communicate(timeout=PROBE_DEADLINE_SECONDS)
         self.assertEqual(watcher.returncode, 0, errors.decode(errors="replace"))
