@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NativeDriver.hpp"
-#include "SysUtils.hpp"
+#include "Classes.hpp"
 
 #include <functional>
 #include <utility>
