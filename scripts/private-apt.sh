@@ -5,8 +5,10 @@
 # how old its package lists are) changes what comes out. Sourced by scripts/emulator.sh and
 # scripts/test-32bit.sh; it leaves $debian_codename set to the machine's release.
 
+# shellcheck disable=SC2034 # read by the scripts that source this one
 debian_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-read -r debian_mirror debian_security_mirror <<<"$(bash "$(dirname "${BASH_SOURCE[0]}")/apt-mirrors.sh")"
+read -r debian_mirror debian_security_mirror \
+  <<<"$(bash "$(dirname "${BASH_SOURCE[0]}")/apt-mirrors.sh")"
 
 # An APT of our own in $1 for architecture $2, reading the sources given after them and nothing of
 # the machine's configuration or package state.
