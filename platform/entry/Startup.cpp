@@ -25,26 +25,24 @@ std::string CommandLineAfterProgramName(int Argc, const char* const* Argv)
     return line;
 }
 
-int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine, int ShowCommand)
+TApplicationAndScreen::TApplicationAndScreen()
 {
-    // The exit work, on every path: the application takes its forms and their components
-    // along; the screen goes last.
-    struct TExitWork
-    {
-        TExitWork() = default;
-        TExitWork(const TExitWork&) = delete;
-        TExitWork& operator=(const TExitWork&) = delete;
-        ~TExitWork()
-        {
-            delete Application;
-            Application = nullptr;
-            delete Screen;
-            Screen = nullptr;
-        }
-    } exitWork;
     Application = new TApplication(nullptr);
     Screen = new TScreen(nullptr);
+}
 
+TApplicationAndScreen::~TApplicationAndScreen()
+{
+    delete Application;
+    Application = nullptr;
+    delete Screen;
+    Screen = nullptr;
+}
+
+int RunWinMain(TWinMainFunction WinMainFunction, std::string CommandLine, int ShowCommand)
+{
+    // The exit work happens on every path.
+    const TApplicationAndScreen applicationAndScreen;
     CmdShow = ShowCommand;
 
     return WinMainFunction(static_cast<HINSTANCE>(ModuleHandle()), nullptr, CommandLine.data(),

@@ -115,11 +115,9 @@ void TBitmap::SetPalette(HPALETTE Value)
 
     TDeviceIndependentImage& dib = FImage->Dib;
     TLayerVector<RGBQUAD> table;
-    if (dib.BitCount() <= 8) {
-        const UINT tableSize = std::min<UINT>(count, UINT{1} << dib.BitCount());
-        for (UINT i = 0; i < tableSize; ++i)
-            table.push_back({entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
-    }
+    const std::size_t tableSize = std::min<std::size_t>(count, ColorTableCapacity(dib.BitCount()));
+    for (std::size_t i = 0; i < tableSize; ++i)
+        table.push_back({entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
     dib.SetColorTable(std::move(table));
 
     FImage->SetPalette(TPaletteGuard(Value));

@@ -97,3 +97,10 @@ constexpr std::uint64_t RowStride(std::int32_t Width, std::uint16_t BitCount)
 {
     return (std::uint64_t{static_cast<std::uint32_t>(Width)} * BitCount + 31) / 32 * 4;
 }
+
+// The most colour-table entries an image of BitCount bits per pixel can index; a deeper image
+// carries no table at all.
+constexpr std::size_t ColorTableCapacity(std::uint16_t BitCount)
+{
+    return BitCount <= 8 ? std::size_t{1} << BitCount : 0;
+}

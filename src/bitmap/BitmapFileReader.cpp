@@ -28,9 +28,9 @@ std::size_t RequireRepresentable(const BITMAPINFOHEADER& Header)
 
 std::size_t ColorTableEntries(const BITMAPINFOHEADER& Header)
 {
-    if (Header.biBitCount > 8)
+    const std::size_t full = ColorTableCapacity(Header.biBitCount);
+    if (full == 0)
         return 0;
-    const std::size_t full = std::size_t{1} << Header.biBitCount;
     if (Header.biClrUsed > full)
         InvalidBitmap();
     return Header.biClrUsed == 0 ? full : Header.biClrUsed;

@@ -13,11 +13,6 @@ bool IsSupportedDepth(std::uint16_t BitCount)
     return BitCount == 8 || BitCount == 24 || BitCount == 32;
 }
 
-std::size_t ColorTableCapacity(std::uint16_t BitCount)
-{
-    return BitCount <= 8 ? std::size_t{1} << BitCount : 0;
-}
-
 } // namespace
 
 std::size_t PixelArraySize(std::int32_t Width, std::int32_t Height, std::uint16_t BitCount)

@@ -20,6 +20,7 @@ from x11session import (DEADLINE_SECONDS, SCREEN_HEIGHT, SCREEN_WIDTH, Rect, XSe
                         describe_process, stop_process, tools_missing, wait_for)
 
 SOURCE_PICTURE = Path(__file__).resolve().parents[2] / "resources" / "flower-100x100.bmp"
+RESULT_FILE_HEADER = Path(__file__).resolve().parents[1] / "support" / "result_file_header.txt"
 RESULT_FILE = "Image_Test01.bmp"
 
 # The stored form: the frame on screen, the controls in client coordinates. The frame stays
@@ -34,6 +35,10 @@ STORED_CONTROLS = {"Image_temp": IMAGE_TEMP, "Image1": IMAGE1, "Button1": BUTTON
 BACKGROUND_PROBE = (400, 400)
 
 UNPRIVILEGED_ID = 65534
+
+# The program's one line when its display goes away (platform/qt/QtDriver.cpp), and its exit code.
+LOST_DISPLAY_LINE = "graylevel: lost the connection to the display"
+NO_DISPLAY_EXIT_CODE = 2
 
 # A machine whose only fonts are URW's (fonts-urw-base35): the form's font falls to its Helvetica
 # clone, where "0" measures 11 pixels, not the 13 the form was designed with.
@@ -77,9 +82,13 @@ def expected_gray():
 
 
 def expected_result_file():
-    header = struct.pack(
-        "<2sIHHIIiiHHIIiiII", b"BM", 11078, 0, 0, 1078,
-        40, 100, 100, 1, 8, 0, 10000, 0, 0, 256, 0)
+    """The header as tests/support/result_file_header.txt lists it, which the C++ tests read too,
+    then the 256 grays and each stored row's blue bytes."""
+    header = b""
+    for line in RESULT_FILE_HEADER.read_text().splitlines():
+        if line and not line.startswith("#"):
+            _, size, value = line.split()
+            header += int(value).to_bytes(int(size), "little")
     colour_table = b"".join(bytes((i, i, i, 0)) for i in range(256))
     pixels = b"".join(stored_source_row(k)[0::3] for k in range(100))
     return header + colour_table + pixels
@@ -264,6 +273,23 @@ class SessionTestCase(unittest.TestCase):
             self.fail(f"the program still runs {DEADLINE_SECONDS:.0f} s after Alt+F4 on its "
                       f"window; {describe_process(process)}; {session.describe_windows()}")
         self.assertEqual(process.returncode, 0, self.program_log.read_text(errors="replace"))
+
+    def take_display_and_expect_one_line(self, process, take_display, display, may_stay=()):
+        """take_display() ends the display (display names it) under the running program: the
+        program ends at once with one line on standard error and NO_DISPLAY_EXIT_CODE, never by a
+        signal, and leaves nothing in its folder (a core file, say) but the names in may_stay."""
+        output_before = self.program_log.stat().st_size
+        take_display()
+        try:
+            process.wait(DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.fail(f"the program still runs after its {display} was killed")
+        log = self.program_log.read_bytes()
+        self.assertEqual(process.returncode, NO_DISPLAY_EXIT_CODE, log.decode(errors="replace"))
+        self.assertEqual(log[output_before:].decode(errors="replace").splitlines(),
+                         [LOST_DISPLAY_LINE])
+        self.assertEqual([p.name for p in self.workdir.iterdir() if p.name not in may_stay], [],
+                         "the program left something (a core file?) in its folder")
 
 
 class MeasuredSessionTestCase(SessionTestCase):

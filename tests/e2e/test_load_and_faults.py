@@ -24,10 +24,6 @@ from x11session import DEADLINE_SECONDS
 
 CLICKS = 500
 
-# The program's one line when its display goes away (platform/qt/QtDriver.cpp), and its exit code.
-LOST_DISPLAY_LINE = "graylevel: lost the connection to the display"
-NO_DISPLAY_EXIT_CODE = 2
-
 IN_OPEN, IN_CLOSE_WRITE = 0x20, 0x08
 
 
@@ -162,19 +158,9 @@ class DisplayLossTest(MeasuredSessionTestCase):
             self.click_button(session, window)
             session.wait_for_window("graylevel")
 
-        output_before = self.program_log.stat().st_size
-        os.kill(server_process_id(session), signal.SIGKILL)
-        try:
-            process.wait(DEADLINE_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.fail("the program still runs after its display was killed")
-
-        log = self.program_log.read_bytes()
-        self.assertEqual(process.returncode, NO_DISPLAY_EXIT_CODE, log.decode(errors="replace"))
-        self.assertEqual(log[output_before:].decode(errors="replace").splitlines(),
-                         [LOST_DISPLAY_LINE])
-        self.assertEqual([p.name for p in self.workdir.iterdir() if p.name != RESULT_FILE], [],
-                         "the program left something (a core file?) in its folder")
+        self.take_display_and_expect_one_line(
+            process, lambda: os.kill(server_process_id(session), signal.SIGKILL), "display",
+            may_stay=(RESULT_FILE,))
         if with_error_box:
             self.assertTrue(self.result.is_symlink())
 

@@ -17,11 +17,7 @@ import unittest
 
 import test_graylevel
 from test_graylevel import FORM_FRAME, MeasuredSessionTestCase, expected_result_file
-from x11session import DEADLINE_SECONDS, stop_process, wait_for
-
-# The program's one line when its display goes away (platform/qt/QtDriver.cpp), and its exit code.
-LOST_DISPLAY_LINE = "graylevel: lost the connection to the display"
-NO_DISPLAY_EXIT_CODE = 2
+from x11session import stop_process, wait_for
 
 
 class HeadlessWeston:
@@ -211,18 +207,7 @@ class WaylandTest(MeasuredSessionTestCase):
         compositor = self.start_compositor()
         process = self.start_program(compositor)
         self.wait_for_wayland_window(compositor, process)
-        output_before = self.program_log.stat().st_size
-        compositor.kill()
-        try:
-            process.wait(DEADLINE_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.fail("the program still runs after its compositor was killed")
-        log = self.program_log.read_bytes()
-        self.assertEqual(process.returncode, NO_DISPLAY_EXIT_CODE, log.decode(errors="replace"))
-        self.assertEqual(log[output_before:].decode(errors="replace").splitlines(),
-                         [LOST_DISPLAY_LINE])
-        self.assertEqual(list(self.workdir.iterdir()), [],
-                         "the program left something (a core file?) in its folder")
+        self.take_display_and_expect_one_line(process, compositor.kill, "compositor")
 
 
 if __name__ == "__main__":

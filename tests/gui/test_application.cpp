@@ -2,6 +2,7 @@
 #include "ExtCtrls.hpp"
 #include "Forms.hpp"
 #include "NativeDriver.hpp"
+#include "Startup.hpp"
 #include "StdCtrls.hpp"
 #include "Windows.hpp"
 #include "support/ExpectRaises.hpp"
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -25,17 +27,11 @@ protected:
     void SetUp() override
     {
         InstallResources(ProgramResources());
-        Application = new TApplication(nullptr);
-        Screen = new TScreen(nullptr);
+        FApplicationAndScreen.emplace();
     }
-    void TearDown() override
-    {
-        delete Application;
-        Application = nullptr;
-        delete Screen;
-        Screen = nullptr;
-    }
+    void TearDown() override { FApplicationAndScreen.reset(); }
 
+    std::optional<TApplicationAndScreen> FApplicationAndScreen;
     ErrorBoxAnswerer FBoxes;
 };
 

@@ -64,31 +64,6 @@ BYTE BlueAt(const Bytes& Rows, int X, int YFromTop)
     return Rows[static_cast<std::size_t>((99 - YFromTop) * 300 + 3 * X)];
 }
 
-void PutLittleEndian(Bytes& Out, std::uint32_t Value, int Width)
-{
-    for (int i = 0; i < Width; ++i)
-        Out.push_back(static_cast<BYTE>(Value >> (8 * i)));
-}
-
-// The whole result file: headers, the 256 grays, then each stored row's blue bytes.
-Bytes ExpectedResultFile()
-{
-    Bytes file{'B', 'M'};
-    const std::pair<std::uint32_t, int> fields[] = {
-        {11078, 4}, {0, 2}, {0, 2},     {1078, 4}, {40, 4}, {100, 4}, {100, 4}, {1, 2},
-        {8, 2},     {0, 4}, {10000, 4}, {0, 4},    {0, 4},  {256, 4}, {0, 4},
-    };
-    for (const auto& [value, width] : fields)
-        PutLittleEndian(file, value, width);
-    for (int level = 0; level < 256; ++level)
-        file.insert(file.end(), {BYTE(level), BYTE(level), BYTE(level), 0});
-    const Bytes rows = SourceRows();
-    for (int stored = 0; stored < 100; ++stored)
-        for (int x = 0; x < 100; ++x)
-            file.push_back(rows[static_cast<std::size_t>(stored * 300 + 3 * x)]);
-    return file;
-}
-
 // What the window system holds for a client rectangle of the window: the pixels last painted,
 // not a fresh rendering.
 QImage Painted(QWidget* Window, const QRect& Rect)
@@ -244,7 +219,7 @@ TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
         EXPECT_TRUE(TestSupport::RunCurrentTestUnprivileged());
         return;
     }
-    const Bytes expected = ExpectedResultFile();
+    const Bytes expected = TestSupport::ExpectedResultFile(TestSupport::SourcePictureBytes());
     const Bytes rows = SourceRows();
     const auto gray = [&](int X, int Y) {
         const int level = BlueAt(rows, X, Y);
@@ -288,7 +263,9 @@ TEST_P(ClickFaultTest, ShowsItsMessageLeavesTheFileAloneAndTheNextClickWorks)
         FBoxes.WhileOpen = nullptr;
         Click(window, center);
         EXPECT_EQ(FBoxes.Boxes.size(), 1u) << "the click after the cause was gone failed";
-        EXPECT_EQ(ReadFileBytes(FFolder.Path() / ResultName), expected);
+        EXPECT_EQ(
+            TestSupport::ResultFileDifference(ReadFileBytes(FFolder.Path() / ResultName), expected),
+            "");
         EXPECT_EQ(Mismatch(Painted(window, ImageTempRect), gray), "") << "Image_temp";
     });
     EXPECT_EQ(RunWinMain(WinMain, ""), 0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <sstream>
+#include <stdexcept>
 
 namespace TestSupport {
 
@@ -121,6 +123,93 @@ std::filesystem::path SourcePicturePath()
 Bytes SourcePictureBytes()
 {
     return ReadFileBytes(SourcePicturePath());
+}
+
+namespace {
+
+constexpr int ResultSide = 100;
+constexpr std::size_t ResultColors = 256;
+
+struct HeaderField
+{
+    std::string Name;
+    std::size_t Offset;
+    std::size_t Size;
+    std::uint32_t Value;
+};
+
+// The field lines of tests/support/result_file_header.txt, built in by CMake, comma-separated.
+std::vector<HeaderField> ResultHeaderFields()
+{
+    std::vector<HeaderField> fields;
+    std::size_t offset = 0;
+    std::istringstream lines(GRAYLEVEL_RESULT_FILE_HEADER_FIELDS);
+    for (std::string line; std::getline(lines, line, ',');) {
+        std::istringstream words(line);
+        HeaderField field{{}, offset, 0, 0};
+        if (!(words >> field.Name >> field.Size >> field.Value) ||
+            (field.Size != 2 && field.Size != 4))
+            throw std::runtime_error("result_file_header.txt: cannot read \"" + line + "\"");
+        fields.push_back(field);
+        offset += field.Size;
+    }
+    return fields;
+}
+
+} // namespace
+
+Bytes ExpectedResultFile(const Bytes& Source)
+{
+    const std::vector<HeaderField> fields = ResultHeaderFields();
+    const std::size_t headerSize = fields.back().Offset + fields.back().Size;
+    Bytes file(headerSize + 4 * ResultColors + ResultSide * ResultSide);
+    for (const HeaderField& field : fields)
+        if (field.Size == 2)
+            PutU16(file, field.Offset, static_cast<std::uint16_t>(field.Value));
+        else
+            PutU32(file, field.Offset, field.Value);
+    for (std::size_t level = 0; level < ResultColors; ++level)
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(headerSize + 4 * level), 3,
+                    static_cast<std::uint8_t>(level));
+
+    const std::size_t pixelsAt = headerSize + 4 * ResultColors;
+    const std::size_t sourceStride = Stride(I32At(Source, BmpOffset::biWidth), 24);
+    const std::size_t sourcePixelsAt = U32At(Source, BmpOffset::bfOffBits);
+    for (std::size_t row = 0; row < ResultSide; ++row)
+        for (std::size_t column = 0; column < ResultSide; ++column)
+            file[pixelsAt + ResultSide * row + column] =
+                Source.at(sourcePixelsAt + sourceStride * row + 3 * column);
+    return file;
+}
+
+std::string ResultFileDifference(const Bytes& Actual, const Bytes& Expected)
+{
+    if (Actual == Expected)
+        return "";
+    if (Actual.size() != Expected.size())
+        return std::to_string(Actual.size()) + " bytes where " + std::to_string(Expected.size()) +
+               " were expected";
+    const auto first = static_cast<std::size_t>(
+        std::mismatch(Actual.begin(), Actual.end(), Expected.begin()).first - Actual.begin());
+    std::string where;
+    const std::vector<HeaderField> fields = ResultHeaderFields();
+    const std::size_t headerSize = fields.back().Offset + fields.back().Size;
+    const std::size_t pixelsAt = headerSize + 4 * ResultColors;
+    if (first < headerSize) {
+        for (const HeaderField& field : fields)
+            if (first < field.Offset + field.Size) {
+                where = field.Name;
+                break;
+            }
+    } else if (first < pixelsAt) {
+        where = "colour table entry " + std::to_string((first - headerSize) / 4);
+    } else {
+        where = "stored row " + std::to_string((first - pixelsAt) / ResultSide) + ", column " +
+                std::to_string((first - pixelsAt) % ResultSide);
+    }
+    return where + " differs first, at offset " + std::to_string(first) + ": " +
+           std::to_string(Actual[first]) + " where " + std::to_string(Expected[first]) +
+           " was expected";
 }
 
 } // namespace TestSupport

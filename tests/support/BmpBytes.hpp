@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,5 +74,14 @@ Bytes PicturePayload(const Bytes& File, std::string_view ClassName = "TBitmap");
 inline constexpr const char* SourcePictureVariable = "GRAYLEVEL_TEST_SOURCE_PICTURE";
 std::filesystem::path SourcePicturePath();
 Bytes SourcePictureBytes();
+
+// The file a click writes for Source, a 24-bit file at least 100 x 100: the header that
+// tests/support/result_file_header.txt lists, the 256 grays, then the first 100 blue bytes of
+// each of the source's first 100 stored rows. The one test-side coding of the result's layout.
+Bytes ExpectedResultFile(const Bytes& Source);
+
+// "" when Actual is Expected, else where they first differ, named as the result's layout names
+// it: a header field, a colour table entry, or a stored row and column.
+std::string ResultFileDifference(const Bytes& Actual, const Bytes& Expected);
 
 } // namespace TestSupport

@@ -106,12 +106,35 @@ TEST(BitmapFile, EightBitPaletteBecomesTheColorTableInBlueGreenRedOrder)
     EXPECT_EQ(LoadAndSave(saved), saved);
 }
 
-TEST(BitmapFile, ZeroSizeImageMeansTheRowsSize)
+// Files written elsewhere leave header fields at their common defaults, or fill the colour
+// table's reserved bytes: each is read as the layout says and written back in the program's own
+// form.
+TEST(BitmapFile, FieldsLeftAtTheirDefaultsAreReadAsTheLayoutSays)
 {
-    const Bytes canonical = MakeBmp({7, 2, 24, 0, PatternByte});
-    Bytes file = canonical;
-    PutU32(file, BmpOffset::biSizeImage, 0);
-    EXPECT_EQ(LoadAndSave(file), canonical);
+    struct Case
+    {
+        const char* Name;
+        Bytes Canonical;
+        std::size_t Offset;
+        std::uint32_t Value;
+    };
+    const Bytes full8 = MakeBmp({6, 2, 8, 256, PatternByte});
+    const Case cases[] = {
+        {"ZeroSizeImage", MakeBmp({7, 2, 24, 0, PatternByte}), BmpOffset::biSizeImage, 0},
+        {"ZeroSizeImage8Bit", full8, BmpOffset::biSizeImage, 0},
+        {"ZeroColorsUsedMeansAll256", full8, BmpOffset::biClrUsed, 0},
+        {"All256ColorsUsed", full8, BmpOffset::biClrUsed, 256},
+        {"ReservedByteOfAColorSet", full8, BmpOffset::ColorTable + 4 * 5 + 3, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes file = c.Canonical;
+        if (c.Offset >= BmpOffset::ColorTable)
+            file.at(c.Offset) = static_cast<std::uint8_t>(c.Value);
+        else
+            PutU32(file, c.Offset, c.Value);
+        EXPECT_EQ(LoadAndSave(file), c.Canonical);
+    }
 }
 
 namespace {
@@ -224,6 +247,10 @@ const DamagedInput DamagedInputs[] = {
      NotValid},
     {"SizeImageSmallerThanTheRows", EntryPoint::File,
      With32(Small24, BmpOffset::biSizeImage, 16 * 3 - 1), "EInvalidGraphic", NotValid},
+    // The header is judged before the bytes it announces are looked for.
+    {"SizeImageSmallerThanTheRowsAndCut", EntryPoint::File,
+     With32(Cut(Small24, 54 + 10), BmpOffset::biSizeImage, 16 * 3 - 1), "EInvalidGraphic",
+     NotValid},
     {"Empty", EntryPoint::File, [] { return Bytes{}; }, "EReadError", ReadError},
     {"FileHeaderCut", EntryPoint::File, Cut(Small24, 10), "EReadError", ReadError},
     {"InfoHeaderCut", EntryPoint::File, Cut(Small24, 30), "EReadError", ReadError},

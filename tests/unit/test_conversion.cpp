@@ -32,37 +32,7 @@ constexpr const char* NotABlueChannelSource =
 // the same stored row of the 24-bit source file.
 void ExpectGrayLevelFileOf(const Bytes& Result, const Bytes& Source)
 {
-    ASSERT_EQ(Result.size(), 11078u);
-    const struct
-    {
-        const char* Name;
-        std::size_t Offset;
-        int Width;
-        std::int64_t Value;
-    } fields[] = {
-        {"bfType", 0, 2, 0x4D42},      {"bfSize", 2, 4, 11078},       {"bfReserved1", 6, 2, 0},
-        {"bfReserved2", 8, 2, 0},      {"bfOffBits", 10, 4, 1078},    {"biSize", 14, 4, 40},
-        {"biWidth", 18, 4, 100},       {"biHeight", 22, 4, 100},      {"biPlanes", 26, 2, 1},
-        {"biBitCount", 28, 2, 8},      {"biCompression", 30, 4, 0},   {"biSizeImage", 34, 4, 10000},
-        {"biXPelsPerMeter", 38, 4, 0}, {"biYPelsPerMeter", 42, 4, 0}, {"biClrUsed", 46, 4, 256},
-        {"biClrImportant", 50, 4, 0},
-    };
-    for (const auto& field : fields)
-        EXPECT_EQ(field.Width == 2 ? U16At(Result, field.Offset) : U32At(Result, field.Offset),
-                  field.Value)
-            << field.Name;
-
-    for (std::size_t i = 0; i < 256; ++i) {
-        const Bytes entry(Result.begin() + 54 + 4 * i, Result.begin() + 58 + 4 * i);
-        ASSERT_EQ(entry, (Bytes{BYTE(i), BYTE(i), BYTE(i), 0})) << "colour table entry " << i;
-    }
-
-    const std::size_t sourceStride = Stride(I32At(Source, BmpOffset::biWidth), 24);
-    for (std::size_t row = 0; row < 100; ++row)
-        for (std::size_t column = 0; column < 100; ++column)
-            ASSERT_EQ(Result[1078 + 100 * row + column],
-                      Source.at(54 + sourceStride * row + 3 * column))
-                << "stored row " << row << ", column " << column;
+    EXPECT_EQ(ResultFileDifference(Result, ExpectedResultFile(Source)), "");
 }
 
 class ConversionTest : public testing::Test

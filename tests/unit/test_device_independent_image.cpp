@@ -47,6 +47,8 @@ const RefusedImageRow RefusedImages[] = {
     {"SixteenBitDepth", 2, 1, 16, 4},
     {"ZeroDepth", 1, 1, 0, 4},
     {"PixelArrayOneRowOverTheLimit", 16384, 4097, 32, 0},
+    // Rows of 33,284 bytes, 8,065 of them: 2^28 + 4, the least a pixel array can be over it.
+    {"PixelArrayOneWordOverTheLimit", 8321, 8065, 32, 0},
     {"LargestSidesAt24Bits", MaxBitmapSide, MaxBitmapSide, 24, 0},
     // 32768 x 32768 x 32 bits is exactly 2^32 bytes: 0 at 32 bits.
     {"PixelArrayOfExactly4GiB", MaxBitmapSide, MaxBitmapSide, 32,

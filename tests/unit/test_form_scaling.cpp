@@ -55,6 +55,11 @@ TEST(FormScaling, ControlEdgesScaleByTheMeasuredTextHeight)
         {10, {272, 184, 75, 25}, {209, 142, 58, 19}},
         {20, {8, 168, 100, 100}, {12, 258, 154, 154}},
         {16, {-8, -8, 100, 100}, {-10, -10, 123, 123}},
+        // Where a size scaled on its own would round the other way than its far edge: a pixel
+        // narrower at 11 (URW's Helvetica) and at 8, wider at 12.
+        {11, {272, 184, 75, 25}, {230, 156, 64, 21}},
+        {8, {8, 168, 100, 100}, {5, 103, 61, 62}},
+        {12, {8, 8, 100, 100}, {7, 7, 93, 93}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScaleControlBounds(c.Stored, c.TextHeight, 13), c.Expected)
@@ -92,6 +97,7 @@ TEST(FormScaling, TheFormScalesItsControlsOnceAndKeepsItsOwnRectangle)
     EXPECT_EQ((TControlBounds{scaled.Button->Left(), scaled.Button->Top(), scaled.Button->Width(),
                               scaled.Button->Height()}),
               (TControlBounds{335, 226, 92, 31}));
+    EXPECT_EQ(scaled.Form.TextHeight(), 16) << "the height the controls now stand for";
     EXPECT_EQ((TControlBounds{scaled.Form.Left(), scaled.Form.Top(), scaled.Form.Width(),
                               scaled.Form.Height()}),
               (TControlBounds{192, 114, 783, 540}));
@@ -105,6 +111,21 @@ TEST(FormScaling, NothingChangesAtTheDesignDensity)
     EXPECT_EQ(scaled.Form.Font()->Height, -11);
     EXPECT_EQ(scaled.Button->Left(), 272);
     EXPECT_EQ(scaled.Button->Width(), 75);
+}
+
+// A font the display cannot measure gives no height to scale by: the form keeps its stored
+// layout, and the stored text height stays the one later densities are scaled from.
+TEST(FormScaling, ATextHeightThatCannotBeMeasuredLeavesTheControlsAsStored)
+{
+    for (int measured : {0, -1}) {
+        SCOPED_TRACE(measured);
+        ScaledForm scaled;
+        ScaleFormAtLoad(scaled.Form, 96, [&](const TFont&) { return measured; });
+        EXPECT_EQ((TControlBounds{scaled.Button->Left(), scaled.Button->Top(),
+                                  scaled.Button->Width(), scaled.Button->Height()}),
+                  (TControlBounds{272, 184, 75, 25}));
+        EXPECT_EQ(scaled.Form.TextHeight(), 13);
+    }
 }
 
 TEST(FormScaling, AFontTheDescriptionDidNotSetKeepsItsHeight)

@@ -12,6 +12,7 @@
 // Wine's standard objects do no default action (E_NOTIMPL), so the test presses the button with
 // the keyboard or the mouse, as a person would, while the probe watches.
 
+#include "AccessibleChild.hpp"
 #include "Win32Com.hpp"
 
 #include <oleacc.h>
@@ -111,15 +112,6 @@ std::string Hex(HRESULT Result)
     return text;
 }
 
-VARIANT ChildId(long Id)
-{
-    VARIANT result;
-    ::VariantInit(&result);
-    result.vt = VT_I4;
-    result.lVal = Id;
-    return result;
-}
-
 struct Node
 {
     TComPtr<IAccessible> Object;
@@ -161,7 +153,7 @@ std::string Children(IAccessible& Object, int Depth)
 std::string Describe(const Node& Target, int Depth)
 {
     IAccessible& object = *Target.Object.Get();
-    const VARIANT id = ChildId(Target.Id);
+    const VARIANT id = AccessibleChild(Target.Id);
     TBstr name, description, action;
     TVariant role, state;
     const HRESULT named = object.get_accName(id, name.Receive());

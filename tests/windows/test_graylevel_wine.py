@@ -666,6 +666,10 @@ def main():
         os.path.abspath(path) if path else None
         for path in (options.helper, options.damaged, options.faults))
     sys.argv[1:] = rest
+    # The density table measures the face it gets at each density, whichever it is; a second
+    # face would only run the same five rows again.
+    if FONT_SETUP != "machine":
+        cases = tuple(case for case in cases if case is not DensityTest)
     return common.run(cases, __doc__)
 
 

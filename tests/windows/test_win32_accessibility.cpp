@@ -1,3 +1,4 @@
+#include "AccessibleChild.hpp"
 #include "ProgramRun.hpp"
 #include "Win32Accessibility.hpp"
 #include "Win32Com.hpp"
@@ -22,15 +23,6 @@ const std::wstring Empty = L"Empty picture";
 const std::wstring Gray = L"Gray-level picture, 100 by 100 pixels";
 const std::wstring Colour = L"Colour picture, 100 by 100 pixels, 24 bits per pixel";
 
-VARIANT Child(long Id)
-{
-    VARIANT child;
-    ::VariantInit(&child);
-    child.vt = VT_I4;
-    child.lVal = Id;
-    return child;
-}
-
 std::wstring TextOf(const TBstr& Text)
 {
     return Text.Get() == nullptr ? L"(null)" : std::wstring(Text.Get(), ::SysStringLen(Text.Get()));
@@ -39,7 +31,7 @@ std::wstring TextOf(const TBstr& Text)
 std::wstring Description(IAccessible& Object, long Id)
 {
     TBstr text;
-    const HRESULT result = Object.get_accDescription(Child(Id), text.Receive());
+    const HRESULT result = Object.get_accDescription(AccessibleChild(Id), text.Receive());
     return result == S_OK ? TextOf(text) : L"(failed)";
 }
 
@@ -71,13 +63,13 @@ SeenChild Read(IAccessible& Object, long Id)
     SeenChild seen;
     TVariant role;
     TBstr name;
-    if (Object.get_accRole(Child(Id), role.Receive()) == S_OK && role.Get().vt == VT_I4)
+    if (Object.get_accRole(AccessibleChild(Id), role.Receive()) == S_OK && role.Get().vt == VT_I4)
         seen.Role = role.Get().lVal;
-    if (Object.get_accName(Child(Id), name.Receive()) == S_OK)
+    if (Object.get_accName(AccessibleChild(Id), name.Receive()) == S_OK)
         seen.Name = TextOf(name);
     seen.Description = Description(Object, Id);
     LONG left = 0, top = 0, width = 0, height = 0;
-    if (Object.accLocation(&left, &top, &width, &height, Child(Id)) == S_OK)
+    if (Object.accLocation(&left, &top, &width, &height, AccessibleChild(Id)) == S_OK)
         seen.Screen = {left, top, left + width, top + height};
     return seen;
 }
@@ -326,9 +318,9 @@ TEST_F(Win32AccessibilityTest, TheFormReadsAsTwoPicturesAndTheButtonsWindowAndAn
 
         // The pictures are simple elements; the button is an object of its own, its window's.
         TComPtr<IDispatch> dispatch;
-        EXPECT_EQ(client->get_accChild(Child(1), dispatch.Receive()), S_FALSE);
+        EXPECT_EQ(client->get_accChild(AccessibleChild(1), dispatch.Receive()), S_FALSE);
         EXPECT_FALSE(dispatch);
-        ASSERT_EQ(client->get_accChild(Child(3), dispatch.Receive()), S_OK);
+        ASSERT_EQ(client->get_accChild(AccessibleChild(3), dispatch.Receive()), S_OK);
         TComPtr<IAccessible> buttonObject;
         ASSERT_EQ(dispatch->QueryInterface(__uuidof(IAccessible), buttonObject.ReceiveVoid()),
                   S_OK);
@@ -458,7 +450,7 @@ TEST_F(Win32AccessibilityTest, HitTestingAndNavigationFindThePicturesAndTheButto
         for (const Step& step : steps) {
             TVariant end;
             const HRESULT answer =
-                client->accNavigate(step.Direction, Child(step.Start), end.Receive());
+                client->accNavigate(step.Direction, AccessibleChild(step.Start), end.Receive());
             EXPECT_EQ(describe(answer, end), step.Expected)
                 << "from " << step.Start << " direction " << step.Direction;
         }
@@ -575,7 +567,7 @@ TEST_F(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnect
 
     // Hidden: the picture says so. Its rectangle is on the screen.
     TVariant state;
-    ASSERT_EQ(object->get_accState(Child(1), state.Receive()), S_OK);
+    ASSERT_EQ(object->get_accState(AccessibleChild(1), state.Receive()), S_OK);
     EXPECT_EQ(state.Get().lVal & STATE_SYSTEM_INVISIBLE, STATE_SYSTEM_INVISIBLE);
     EXPECT_EQ(Read(*object, 1),
               (SeenChild{ROLE_SYSTEM_GRAPHIC, L"Picture, A picture of nothing",
@@ -583,21 +575,22 @@ TEST_F(Win32AccessibleObject, CountsItsReferencesAndAnswersNothingOnceDisconnect
 
     // Child ids it does not have, and ids that are no numbers.
     TBstr text;
-    for (VARIANT bad : {Child(2), Child(-1)}) {
+    for (VARIANT bad : {AccessibleChild(2), AccessibleChild(-1)}) {
         EXPECT_EQ(object->get_accName(bad, text.Receive()), E_INVALIDARG);
         EXPECT_EQ(text.Get(), nullptr);
     }
     VARIANT notANumber;
     ::VariantInit(&notANumber);
     EXPECT_EQ(object->get_accName(notANumber, text.Receive()), E_INVALIDARG);
-    EXPECT_EQ(object->get_accValue(Child(1), text.Receive()), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(object->accDoDefaultAction(Child(1)), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(object->get_accValue(AccessibleChild(1), text.Receive()), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(object->accDoDefaultAction(AccessibleChild(1)), DISP_E_MEMBERNOTFOUND);
 
     DisconnectFormAccessible(object);
-    EXPECT_EQ(object->get_accDescription(Child(1), text.Receive()), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(object->get_accDescription(AccessibleChild(1), text.Receive()), CO_E_OBJNOTCONNECTED);
     EXPECT_EQ(text.Get(), nullptr);
     LONG left = 1, top = 1, width = 1, height = 1;
-    EXPECT_EQ(object->accLocation(&left, &top, &width, &height, Child(1)), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(object->accLocation(&left, &top, &width, &height, AccessibleChild(1)),
+              CO_E_OBJNOTCONNECTED);
     EXPECT_EQ(left + top + width + height, 0);
     EXPECT_EQ(object->Release(), 0u);
 }
@@ -615,7 +608,7 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
     EXPECT_EQ(count, 1u);
 
     TBstr ownName;
-    ASSERT_EQ(object->get_accName(Child(CHILDID_SELF), ownName.Receive()), S_OK);
+    ASSERT_EQ(object->get_accName(AccessibleChild(CHILDID_SELF), ownName.Receive()), S_OK);
 
     struct Case
     {
@@ -624,16 +617,16 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
         std::wstring Expected;
     };
     const Case cases[] = {
-        {L"accName", {Child(1)}, L"Picture, A picture of nothing"},
+        {L"accName", {AccessibleChild(1)}, L"Picture, A picture of nothing"},
         // Names are matched regardless of case.
-        {L"ACCNAME", {Child(1)}, L"Picture, A picture of nothing"},
-        {L"accDescription", {Child(1)}, L"A picture of nothing"},
-        {L"accRole", {Child(1)}, L"VT_I4 " + std::to_wstring(ROLE_SYSTEM_GRAPHIC)},
+        {L"ACCNAME", {AccessibleChild(1)}, L"Picture, A picture of nothing"},
+        {L"accDescription", {AccessibleChild(1)}, L"A picture of nothing"},
+        {L"accRole", {AccessibleChild(1)}, L"VT_I4 " + std::to_wstring(ROLE_SYSTEM_GRAPHIC)},
         {L"accChildCount", {}, L"VT_I4 1"},
         // Left out, the optional child id is the object itself.
         {L"accName", {}, TextOf(ownName)},
         // A failure of the member arrives as the exception the type library makes of it.
-        {L"accName", {Child(2)}, L"exception " + std::to_wstring(E_INVALIDARG)},
+        {L"accName", {AccessibleChild(2)}, L"exception " + std::to_wstring(E_INVALIDARG)},
         {L"accNothing",
          {},
          L"name result " + std::to_wstring(DISP_E_UNKNOWNNAME) + L", id " +
@@ -651,7 +644,7 @@ TEST_F(Win32AccessibleObject, AnswersLateBoundCallsByNameThroughTheTypeLibrary)
               DISP_E_UNKNOWNINTERFACE);
 
     DisconnectFormAccessible(object.Get());
-    EXPECT_EQ(CallByName(dispatch, L"accName", {Child(1)}),
+    EXPECT_EQ(CallByName(dispatch, L"accName", {AccessibleChild(1)}),
               L"name result " + std::to_wstring(CO_E_OBJNOTCONNECTED) + L", id " +
                   std::to_wstring(DISPID_UNKNOWN));
 }
@@ -672,7 +665,8 @@ TEST_F(Win32AccessibleObject, FindsTheTypeLibraryInOleaccItselfWhereItIsNotRegis
     UINT count = 0;
     EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(CallByName(*object.Get(), L"accName", {Child(1)}), L"Picture, A picture of nothing");
+    EXPECT_EQ(CallByName(*object.Get(), L"accName", {AccessibleChild(1)}),
+              L"Picture, A picture of nothing");
 }
 
 } // namespace

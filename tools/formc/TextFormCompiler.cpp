@@ -4,6 +4,7 @@
 #include "Files.hpp"
 #include "FormStreamFormat.hpp"
 #include "FormcError.hpp"
+#include "TextFormLexer.hpp"
 
 #include <limits>
 #include <optional>
@@ -12,96 +13,18 @@
 namespace Formc {
 namespace {
 
-bool IsAsciiLetter(char C)
-{
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-}
-bool IsDigit(char C)
-{
-    return C >= '0' && C <= '9';
-}
-bool IsNameStart(char C)
-{
-    return IsAsciiLetter(C) || C == '_';
-}
-bool IsNameChar(char C)
-{
-    return IsNameStart(C) || IsDigit(C);
-}
-
-int HexValue(char C)
-{
-    if (IsDigit(C))
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
-
-char AsciiLower(char C)
-{
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-// Keywords and the False/True idents are Pascal words, so their case does not matter.
-bool SameWord(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        if (AsciiLower(A[i]) != AsciiLower(B[i]))
-            return false;
-    }
-    return true;
-}
-
-enum class TokenKind
-{
-    Name,
-    Integer,
-    String,
-    Symbol,
-    EndOfFile
-};
-
-struct Token
-{
-    TokenKind Kind = TokenKind::EndOfFile;
-    // The name, the string's contents with quotes undone, or the one symbol character.
-    std::string Text;
-    std::int64_t Number = 0;
-    int Line = 0;
-
-    bool IsSymbol(char C) const
-    {
-        return Kind == TokenKind::Symbol && Text.size() == 1 && Text[0] == C;
-    }
-    bool IsWord(std::string_view Word) const
-    {
-        return Kind == TokenKind::Name && SameWord(Text, Word);
-    }
-    bool IsPlainName() const
-    {
-        return Kind == TokenKind::Name && Text.find('.') == std::string::npos;
-    }
-};
-
+// Parses the tokens and writes the binary form stream as it goes.
 class Compiler
 {
 public:
     Compiler(std::string_view Text, std::string_view FileName,
              const std::filesystem::path& ResourcesDir)
-        : FText(Text), FFileName(FileName), FResourcesDir(ResourcesDir)
+        : FLexer(Text, FileName), FResourcesDir(ResourcesDir)
     {
     }
 
     CompiledForm Run()
     {
-        constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
-        if (FText.starts_with(utf8Bom))
-            FPos = utf8Bom.size();
         FOut.Chars(std::string_view(FormSignature.data(), FormSignature.size()));
         ParseObject(0);
         Token rest = Next();
@@ -111,138 +34,9 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int Line, std::string_view What) const
-    {
-        ThrowExpected(FFileName, Line, What);
-    }
-
-    // --- Lexer ---
-
-    bool AtEnd() const { return FPos >= FText.size(); }
-    char Current() const { return FText[FPos]; }
-    char Following() const { return FPos + 1 < FText.size() ? FText[FPos + 1] : '\0'; }
-
-    void SkipBlanks()
-    {
-        while (!AtEnd()) {
-            char c = Current();
-            if (c == '\n')
-                ++FLine;
-            else if (c != ' ' && c != '\t' && c != '\r')
-                return;
-            ++FPos;
-        }
-    }
-
-    // A fault at the end of the file points at its last line, not at the empty one after the
-    // final line break.
-    int EndLine() const
-    {
-        return (!FText.empty() && FText.back() == '\n' && FLine > 1) ? FLine - 1 : FLine;
-    }
-
-    Token Peek()
-    {
-        if (!FPeeked)
-            FPeeked = Lex();
-        return *FPeeked;
-    }
-
-    Token Next()
-    {
-        if (FPeeked) {
-            Token token = std::move(*FPeeked);
-            FPeeked.reset();
-            return token;
-        }
-        return Lex();
-    }
-
-    Token Lex()
-    {
-        SkipBlanks();
-        Token token;
-        token.Line = FLine;
-        if (AtEnd()) {
-            token.Line = EndLine();
-            return token;
-        }
-        char c = Current();
-        if (IsNameStart(c)) {
-            token.Kind = TokenKind::Name;
-            token.Text = LexName();
-        } else if (IsDigit(c) || ((c == '-' || c == '+') && IsDigit(Following()))) {
-            token.Kind = TokenKind::Integer;
-            token.Number = LexInteger();
-        } else if (c == '\'') {
-            token.Kind = TokenKind::String;
-            token.Text = LexString();
-        } else {
-            token.Kind = TokenKind::Symbol;
-            token.Text = std::string(1, c);
-            ++FPos;
-        }
-        return token;
-    }
-
-    // Dotted paths such as Font.Height are one name: the stream stores them that way.
-    std::string LexName()
-    {
-        std::size_t start = FPos;
-        for (;;) {
-            while (!AtEnd() && IsNameChar(Current()))
-                ++FPos;
-            if (AtEnd() || Current() != '.' || !IsNameStart(Following()))
-                break;
-            ++FPos;
-        }
-        return std::string(FText.substr(start, FPos - start));
-    }
-
-    std::int64_t LexInteger()
-    {
-        constexpr std::int64_t limit = std::int64_t{1} << 31;
-        bool negative = Current() == '-';
-        if (Current() == '-' || Current() == '+')
-            ++FPos;
-        std::int64_t magnitude = 0;
-        bool overflow = false;
-        while (!AtEnd() && IsDigit(Current())) {
-            magnitude = magnitude * 10 + (Current() - '0');
-            if (magnitude > limit) {
-                overflow = true;
-                magnitude = limit;
-            }
-            ++FPos;
-        }
-        if (!AtEnd() && (IsNameChar(Current()) || Current() == '.'))
-            Fail(FLine, "integer");
-        if (overflow || magnitude > (negative ? limit : limit - 1))
-            Fail(FLine, "integer between -2147483648 and 2147483647");
-        return negative ? -magnitude : magnitude;
-    }
-
-    std::string LexString()
-    {
-        ++FPos;
-        std::string value;
-        for (;;) {
-            if (AtEnd() || Current() == '\n' || Current() == '\r')
-                Fail(FLine, "closing quote");
-            char c = Current();
-            ++FPos;
-            if (c != '\'') {
-                value.push_back(c);
-                continue;
-            }
-            if (AtEnd() || Current() != '\'')
-                return value;
-            value.push_back('\'');
-            ++FPos;
-        }
-    }
-
-    // --- Parser and writer ---
+    [[noreturn]] void Fail(int Line, std::string_view What) const { FLexer.Fail(Line, What); }
+    Token Peek() { return FLexer.Peek(); }
+    Token Next() { return FLexer.Next(); }
 
     void WriteShortString(std::string_view Text, int Line)
     {
@@ -386,9 +180,9 @@ private:
     // scanned here character by character.
     void ParseBinary()
     {
-        SkipBlanks();
+        FLexer.SkipBlanks();
         std::vector<std::uint8_t> data =
-            (!AtEnd() && Current() == '@') ? ParseFileReference() : ParseHexDigits();
+            (!FLexer.AtEnd() && FLexer.Current() == '@') ? ParseFileReference() : ParseHexDigits();
         FOut.U8(vaBinary);
         FOut.U32(static_cast<std::uint32_t>(data.size()));
         FOut.Bytes(data);
@@ -399,16 +193,16 @@ private:
         std::vector<std::uint8_t> data;
         int pendingHigh = -1;
         for (;;) {
-            SkipBlanks();
-            if (AtEnd())
-                Fail(EndLine(), "'}'");
-            char c = Current();
+            FLexer.SkipBlanks();
+            if (FLexer.AtEnd())
+                Fail(FLexer.EndLine(), "'}'");
+            char c = FLexer.Current();
             if (c == '}')
                 break;
             int digit = HexValue(c);
             if (digit < 0)
-                Fail(FLine, "hex digit or '}'");
-            ++FPos;
+                Fail(FLexer.Line(), "hex digit or '}'");
+            FLexer.Advance();
             if (pendingHigh < 0) {
                 pendingHigh = digit;
             } else {
@@ -417,19 +211,16 @@ private:
             }
         }
         if (pendingHigh >= 0)
-            Fail(FLine, "even number of hex digits");
-        ++FPos;
+            Fail(FLexer.Line(), "even number of hex digits");
+        FLexer.Advance();
         return data;
     }
 
     std::vector<std::uint8_t> ParseFileReference()
     {
-        int directiveLine = FLine;
-        ++FPos;
-        std::size_t start = FPos;
-        while (!AtEnd() && IsNameChar(Current()))
-            ++FPos;
-        if (!SameWord(FText.substr(start, FPos - start), "bitmap"))
+        int directiveLine = FLexer.Line();
+        FLexer.Advance();
+        if (!SameWord(FLexer.ScanNameChars(), "bitmap"))
             Fail(directiveLine, "@bitmap");
         Token file = Next();
         if (file.Kind != TokenKind::String)
@@ -459,12 +250,8 @@ private:
         return Formc::PicturePayload(*bytes);
     }
 
-    std::string_view FText;
-    std::string_view FFileName;
+    TextFormLexer FLexer;
     const std::filesystem::path& FResourcesDir;
-    std::size_t FPos = 0;
-    int FLine = 1;
-    std::optional<Token> FPeeked;
     ByteWriter FOut;
     std::vector<std::filesystem::path> FReferenced;
 };
