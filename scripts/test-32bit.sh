@@ -5,16 +5,14 @@
 # to end on Xvfb (start, Space, the exact file, Alt+F4, exit code 0), and prints each part's
 # result and time.
 #
-# Nothing is installed or registered on the machine. Debian's i386 packages of wine32 and qemu's
-# static user-mode emulator are fetched once through a private APT configuration (its own
-# architecture, sources, lists, cache and status file) into build-32bit/ and unpacked there with
-# dpkg -x; a run after that fetches nothing. qemu is registered as the binfmt_misc handler of i386
-# programs only inside a user namespace of the run's own (scripts/in_user_namespace.py), where
-# Wine's 32-bit loader and everything it starts run under it; the host's wineserver serves them,
-# kept up for the whole run, and the prefix is made once per run. Run it as root (CI is), or it
-# asks sudo.
-#
-# Usage: scripts/test-32bit.sh            GRAYLEVEL_QEMU=7.2 picks bookworm's qemu over 10.
+# Nothing is installed or registered on the machine. Debian's i386 packages of wine32 are fetched
+# once through the project's private APT (scripts/private-apt.sh: its own architecture, sources,
+# lists, cache and status file) into build-32bit/ and unpacked there with dpkg -x, and qemu's
+# emulator is the one scripts/emulator.sh unpacks into build-qemu/ for every 32-bit run; a run
+# after that fetches nothing. qemu is registered as the binfmt_misc handler of i386 programs only
+# inside a user namespace of the run's own (scripts/in_user_namespace.py), where Wine's 32-bit
+# loader and everything it starts run under it; the host's wineserver serves them, kept up for the
+# whole run, and the prefix is made once per run. Run it as root (CI is), or it asks sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -22,56 +20,14 @@ cache=$source/build-32bit
 root=$cache/root-i386
 build=$source/build-windows-i686
 wineserver=/usr/lib/wine/wineserver
-qemu_release=${GRAYLEVEL_QEMU:-10}
 # The one test of the end-to-end script that runs here: start, Space, the exact file, Alt+F4.
 e2e_case=ProgramTest.test_with_no_arguments_shows_the_form_converts_on_space_and_exits_on_close
 
-case $qemu_release in
-  # bookworm-backports' qemu-user holds the static emulators since qemu 10.
-  10) qemu_package=qemu-user/bookworm-backports qemu_file=usr/bin/qemu-i386 ;;
-  7.2) qemu_package=qemu-user-static/bookworm qemu_file=usr/bin/qemu-i386-static ;;
-  *) echo "GRAYLEVEL_QEMU is 10 or 7.2, not $qemu_release" >&2; exit 2 ;;
-esac
-qemu=$cache/qemu-$qemu_release/$qemu_file
-
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=GRAYLEVEL_QEMU bash "$0" "$@"
+  exec sudo bash "$0" "$@"
 fi
 
-# An APT of our own in $1 for architecture $2, reading the sources given after them and nothing of
-# the machine's configuration or package state.
-private_apt() {
-  local dir=$1 arch=$2
-  shift 2
-  mkdir -p "$dir"/{lists/partial,cache/archives/partial,state,etc/apt.conf.d,etc/preferences.d}
-  mkdir -p "$dir"/etc/sources.list.d
-  [ -e "$dir/status" ] || : >"$dir/status"
-  printf '%s\n' "$@" >"$dir/etc/sources.list"
-  cat >"$dir/apt.conf" <<EOF
-APT::Architecture "$arch";
-APT::Architectures { "$arch"; };
-APT::Install-Recommends "false";
-APT::Sandbox::User "root";
-Dir::State "$dir/state";
-Dir::State::Lists "$dir/lists";
-Dir::State::status "$dir/status";
-Dir::Cache "$dir/cache";
-Dir::Etc::SourceList "$dir/etc/sources.list";
-Dir::Etc::SourceParts "$dir/etc/sources.list.d";
-Dir::Etc::Parts "$dir/etc/apt.conf.d";
-Dir::Etc::Preferences "$dir/etc/preferences";
-Dir::Etc::PreferencesParts "$dir/etc/preferences.d";
-EOF
-}
-
-# One line of sources.list: Debian's archive ($1: debian or debian-security), suite $2, from the
-# mirrors the machine's own apt uses.
-read -r debian_mirror security_mirror <<<"$(bash "$source/scripts/apt-mirrors.sh")"
-debian_source() {
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg mirror=$debian_mirror
-  [ "$1" != debian-security ] || mirror=$security_mirror
-  echo "deb [signed-by=$keyring] $mirror $2 main"
-}
+source scripts/private-apt.sh
 
 # wine32 of exactly the host's Wine version, whose wineserver speaks the same protocol, with every
 # library it needs, unpacked into $root; with Wine's own fonts, as the host's Wine has them, and
@@ -82,8 +38,9 @@ fetch_wine32() {
   packages=("wine32=$version" "libwine=$version" fonts-wine libxcomposite1 libxcursor1 libxfixes3
     libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1)
   [ "$(cat "$root/.unpacked" 2>/dev/null)" != "${packages[*]}" ] || return 0
-  private_apt "$apt" i386 "$(debian_source debian bookworm)" \
-    "$(debian_source debian bookworm-updates)" "$(debian_source debian-security bookworm-security)"
+  private_apt "$apt" i386 "$(debian_source debian "$debian_codename")" \
+    "$(debian_source debian "$debian_codename-updates")" \
+    "$(debian_source debian-security "$debian_codename-security")"
   APT_CONFIG=$apt/apt.conf apt-get -q update
   rm -f "$apt"/cache/archives/*.deb
   APT_CONFIG=$apt/apt.conf apt-get -q -y install --download-only "${packages[@]}"
@@ -107,20 +64,6 @@ fetch_wine32() {
   rm -f "$apt"/cache/archives/*.deb
 }
 
-fetch_qemu() {
-  local apt=$cache/apt-qemu folder
-  [ ! -x "$qemu" ] || return 0
-  private_apt "$apt" amd64 "$(debian_source debian bookworm)" \
-    "$(debian_source debian bookworm-backports)"
-  APT_CONFIG=$apt/apt.conf apt-get -q update
-  folder=$(mktemp -d "$cache/download.XXXXXX")
-  (cd "$folder" && APT_CONFIG=$apt/apt.conf apt-get -q download "$qemu_package")
-  # Of every emulator in the package, the one for i386.
-  mkdir -p "$cache/qemu-$qemu_release"
-  dpkg-deb --fsys-tarfile "$folder"/*.deb | tar -x -C "$cache/qemu-$qemu_release" "./$qemu_file"
-  rm -rf "$folder"
-}
-
 results=()
 failed=0
 # Runs one part, keeping its result and time for the summary.
@@ -142,6 +85,7 @@ summary() {
 
 # --- Inside the run's own user namespace --------------------------------------------------------
 if [ "${1:-}" = --in-namespace ]; then
+  qemu=$2
   # binfmt_misc of this namespace alone: qemu runs every i386 program started here. Flag F opens
   # the emulator now, so that it runs in any mount namespace and whatever the program's root.
   mkdir -p "$cache/binfmt_misc"
@@ -194,8 +138,8 @@ fi
 started=$SECONDS
 mkdir -p "$cache"
 fetch_wine32
-fetch_qemu
-echo "fetched and unpacked (cached in build-32bit/): $((SECONDS - started)) s"
+qemu=$(bash scripts/emulator.sh)
+echo "fetched and unpacked (cached in build-32bit/ and build-qemu/): $((SECONDS - started)) s"
 bash scripts/build.sh windows-i686
 # Emulated Wine is heavy: the machine's other work goes first.
-exec nice -n 10 python3 scripts/in_user_namespace.py bash "$0" --in-namespace
+exec nice -n 10 python3 scripts/in_user_namespace.py bash "$0" --in-namespace "$qemu"
