@@ -506,9 +506,16 @@ private:
         const TNativeRect now = FromRECT(window);
         HMONITOR monitor = ::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST);
         const TNativeRect work = WorkAreaOf(monitor);
-        const TNativeSize size =
-            NativeFitFrame({{now.Width, now.Height}, fit.ClientAtLeast},
-                           FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
+        // The suggested size is the form's own answer, made without knowing the monitor, and
+        // Windows takes it only up to the monitor's size plus the frame: where it is more than
+        // the work area, the window fills the work area instead and the rest is cut off.
+        const auto withinWork = [](int Extent, int WorkExtent) {
+            return WorkExtent > 0 ? std::min(Extent, WorkExtent) : Extent;
+        };
+        const TNativeSize taken{withinWork(now.Width, work.Width),
+                                withinWork(now.Height, work.Height)};
+        const TNativeSize size = NativeFitFrame(
+            {taken, fit.ClientAtLeast}, FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
         const TNativeRect grown = NativePlaceGrownFrame(now, size, work);
         if (grown != now)
             ::SetWindowPos(FWindow, nullptr, grown.Left, grown.Top, grown.Width, grown.Height,

@@ -774,11 +774,15 @@ SIZE FrameExtraAt(int PixelsPerInch)
 // Moved from monitor to monitor, the form lays itself out again each time from its stored
 // values: the font from its stored height, the controls by the measured "0", the window to the
 // rectangle Windows suggests from the form's own answer, grown only where the controls would be
-// cut off. Back at 96 everything is as stored, and a click still writes the exact file.
+// cut off, and never beyond the work area: on a screen too small for the grown window (Windows
+// takes no window larger than the monitor plus its frame) the window fills the work area and the
+// far parts of the form are cut off. Back at 96 the form is as stored, and a click still writes
+// the exact file.
 TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredValuesEachTime)
 {
     const std::vector<std::vector<int>> paths = {
-        {144, 96}, {192, 96}, {240, 96}, {288, 96}, {120, 240, 144, 96}, {288, 192, 288, 96},
+        {144, 96},           {192, 96},           {240, 96}, {288, 96},
+        {120, 240, 144, 96}, {288, 192, 288, 96}, {480, 96},
     };
     const int result = RunProgram([&] {
         HWND form = FindForm1();
@@ -786,7 +790,9 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
         HWND button = FindChild(form, L"Button1");
         ASSERT_NE(button, nullptr);
         const auto photograph = [](int X, int Y) { return SourcePixel(X, Y); };
-        for (const std::vector<int>& path : paths)
+        // Where the window stands: as stored, until the work area moves it.
+        POINT place{StoredFrame.left, StoredFrame.top};
+        for (const std::vector<int>& path : paths) {
             for (const int pixelsPerInch : path) {
                 SCOPED_TRACE(::testing::Message()
                              << ::testing::PrintToString(path) << " at " << pixelsPerInch);
@@ -794,7 +800,6 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 ASSERT_TRUE(MoveToDensity(form, pixelsPerInch, suggested));
                 RECT frame{};
                 ::GetWindowRect(form, &frame);
-                EXPECT_EQ(frame, suggested);
 
                 LOGFONTW font{};
                 ASSERT_TRUE(
@@ -806,30 +811,58 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 const RECT image1 = ScaledRect(Image1, textHeight);
                 EXPECT_EQ(ChildRect(button), button1);
 
-                RECT client{};
-                ::GetClientRect(form, &client);
-                for (const RECT& control : {ScaledRect(ImageTemp, textHeight), image1, button1})
-                    EXPECT_TRUE(Contains(client, control)) << control << " in " << client;
                 // Grown just enough: the window's size is the stored one, or where that would
                 // cut the controls off, their far edges plus the near margin, framed at the
                 // density as Windows frames it there.
                 const int margin = ::MulDiv(8, textHeight, 13);
                 const SIZE extra = FrameExtraAt(pixelsPerInch);
-                EXPECT_EQ(frame.right - frame.left,
-                          std::max<LONG>(StoredFrame.right - StoredFrame.left,
-                                         button1.right + margin + extra.cx));
-                EXPECT_EQ(frame.bottom - frame.top,
-                          std::max<LONG>(StoredFrame.bottom - StoredFrame.top,
-                                         image1.bottom + margin + extra.cy));
+                const SIZE needed{std::max<LONG>(StoredFrame.right - StoredFrame.left,
+                                                 button1.right + margin + extra.cx),
+                                  std::max<LONG>(StoredFrame.bottom - StoredFrame.top,
+                                                 image1.bottom + margin + extra.cy)};
+                MONITORINFO monitor{};
+                monitor.cbSize = sizeof(monitor);
+                ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST),
+                                              &monitor));
+                const RECT work = monitor.rcWork;
+                const bool fits =
+                    needed.cx <= work.right - work.left && needed.cy <= work.bottom - work.top;
+                RECT client{};
+                ::GetClientRect(form, &client);
+                if (fits) {
+                    EXPECT_EQ(frame, suggested);
+                    EXPECT_EQ(frame.right - frame.left, needed.cx);
+                    EXPECT_EQ(frame.bottom - frame.top, needed.cy);
+                    for (const RECT& control : {ScaledRect(ImageTemp, textHeight), image1, button1})
+                        EXPECT_TRUE(Contains(client, control)) << control << " in " << client;
+                } else {
+                    place = {frame.left, frame.top};
+                    EXPECT_TRUE(Contains(work, frame)) << frame << " in the work area " << work;
+                    EXPECT_EQ(frame.right - frame.left,
+                              std::min<LONG>(needed.cx, work.right - work.left))
+                        << "the work area " << work;
+                    EXPECT_EQ(frame.bottom - frame.top,
+                              std::min<LONG>(needed.cy, work.bottom - work.top))
+                        << "the work area " << work;
+                }
 
                 ::UpdateWindow(form);
-                const ClientCapture shown(form);
-                EXPECT_EQ(shown.FirstDifference(image1.left, image1.top, 100, 100, photograph), "")
-                    << "the photograph at its natural size";
+                const RECT photographShown{image1.left, image1.top, image1.left + 100,
+                                           image1.top + 100};
+                if (fits || Contains(client, photographShown)) {
+                    const ClientCapture shown(form);
+                    EXPECT_EQ(shown.FirstDifference(image1.left, image1.top, 100, 100, photograph),
+                              "")
+                        << "the photograph at its natural size";
+                }
             }
-        RECT frame{};
-        ::GetWindowRect(form, &frame);
-        EXPECT_EQ(frame, StoredFrame);
+            // Back at 96 the window has its stored size again, where it stands.
+            RECT frame{};
+            ::GetWindowRect(form, &frame);
+            EXPECT_EQ(frame, (RECT{place.x, place.y, place.x + StoredFrame.right - StoredFrame.left,
+                                   place.y + StoredFrame.bottom - StoredFrame.top}))
+                << ::testing::PrintToString(path);
+        }
         EXPECT_EQ(ChildRect(button), Button1);
         ::SendMessageW(button, BM_CLICK, 0, 0);
     });
