@@ -172,20 +172,23 @@ MUTANTS = [
       "std::min<std::size_t>(count - 1, ColorTableCapacity(dib.BitCount()))"),
 ]
 
-# What every mutant is judged by: the unit, GUI and fuzz-regression tests. The soak test only
-# repeats what the GUI tests do once.
+# What every mutant is judged by: the unit, GUI and fuzz-regression tests, each with the Qt
+# platform its CTest registration gives it. The soak test only repeats what the GUI tests do once.
+OFFSCREEN = "offscreen"
+TWO_SCREENS = f"offscreen:configfile={ROOT / 'tests/gui/two_screens.json'}"
 TEST_BINARIES = [
-    ("tests/unit/unit_tests", []),
-    ("tests/unit/form_tests", []),
-    ("tests/unit/test_form_compiler", []),
-    ("fuzz/fuzz_regression_tests", []),
-    ("tests/gui/gui_tests", ["--gtest_filter=-RepeatedUseTest.*"]),
+    ("tests/unit/unit_tests", [], OFFSCREEN),
+    ("tests/unit/form_tests", [], OFFSCREEN),
+    ("tests/unit/test_form_compiler", [], OFFSCREEN),
+    ("fuzz/fuzz_regression_tests", [], OFFSCREEN),
+    ("tests/gui/gui_tests", ["--gtest_filter=-RepeatedUseTest.*:DensityChangeTest.*"], OFFSCREEN),
+    ("tests/gui/gui_tests", ["--gtest_filter=DensityChangeTest.*"], TWO_SCREENS),
 ]
 TEST_TIMEOUT_SECONDS = 600
 
 
 def build_targets() -> list[str]:
-    return ["graylevel"] + [Path(binary).name for binary, _ in TEST_BINARIES]
+    return ["graylevel"] + sorted({Path(binary).name for binary, _, _ in TEST_BINARIES})
 
 
 def configure(build_dir: Path) -> None:
@@ -209,16 +212,16 @@ def build(build_dir: Path, jobs: int) -> bool:
 
 
 def link_times(build_dir: Path) -> dict[str, float]:
-    return {binary: (build_dir / binary).stat().st_mtime for binary, _ in TEST_BINARIES
+    return {binary: (build_dir / binary).stat().st_mtime for binary, _, _ in TEST_BINARIES
             if (build_dir / binary).exists()}
 
 
 def run_tests(build_dir: Path, only_relinked_since: dict[str, float] | None = None) -> str | None:
     """None when every test passes, else what failed first. A binary the build did not relink
     since only_relinked_since holds no mutated code and passed on the unmutated tree."""
-    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     now = link_times(build_dir)
-    for binary, arguments in TEST_BINARIES:
+    for binary, arguments, platform in TEST_BINARIES:
+        environment = dict(os.environ, QT_QPA_PLATFORM=platform)
         if only_relinked_since is not None and now.get(binary) == only_relinked_since.get(binary):
             continue
         try:

@@ -30,6 +30,23 @@ void* operator new(std::size_t Size)
     throw std::bad_alloc();
 }
 
+// Libraries ask for memory without exceptions too (Qt's JSON reader does); left to the runtime,
+// those requests would come from an allocator other than the one the replaced delete hands back
+// to, which the sanitizers rightly call a mismatch.
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(Size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* Memory, const std::nothrow_t&) noexcept
+{
+    std::free(Memory);
+}
+
 void operator delete(void* Memory) noexcept
 {
     std::free(Memory);
