@@ -24,6 +24,12 @@ LAUNCHABLE = "graylevel.desktop"
 CACHED_ICON_SIDES = {64, 128}
 
 
+# AppStream 1.0 (Debian 13) prefers <developer id=...> to <developer_name>, which 0.16 (Debian 12)
+# does not know yet and hints at in its turn; the description keeps the tag both read, so the one
+# release's notes on it are no fault.
+HINTS_OF_THE_DEVELOPER_TAG = {"asv-developer-name-tag-deprecated", "asv-developer-info-missing"}
+
+
 def component_hints(hints_yaml):
     """{component id: [hint tag, ...]} from the generator's hints file, read without a YAML
     library: each unit lists its components under "Hints:", each hint as "- tag: <tag>"."""
@@ -67,6 +73,7 @@ def check(tree, scratch):
     if status != 0:
         failures.append(f"appstreamcli compose ended with status {status}:\n{output}")
     for component, tags in hints.items():
+        tags = [tag for tag in tags if tag not in HINTS_OF_THE_DEVELOPER_TAG]
         if tags:
             failures.append(f"hints for {component}: {', '.join(tags)}")
     if len(ours) != 1:
