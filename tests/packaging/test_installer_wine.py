@@ -148,6 +148,13 @@ class InstallerTest(wine.WineSessionTestCase):
                       for name in ("ALLUSERS", "MSIINSTALLPERUSER")}
         self.assertEqual(properties, {"ALLUSERS": "2", "MSIINSTALLPERUSER": "1"})
         self.msiexec("/i", self.readable_copy(package), "ALLUSERS=")
+        self.addCleanup(self.remove_if_installed, package_property(package, "ProductCode"))
+
+    def remove_if_installed(self, product_code):
+        """A test that stopped half-way leaves no product for the next: the prefix is shared,
+        and an installed product would satisfy the next test's launch condition (Installed)."""
+        if self.uninstall_entry(read_registry(self.prefix), product_code) is not None:
+            self.msiexec("/x", product_code)
 
     def readable_copy(self, package):
         """The package where Wine's user may read it."""
@@ -192,14 +199,15 @@ class InstallerTest(wine.WineSessionTestCase):
         return Path(os.path.realpath(drive)) / Path(*match.group(2).split("\\"))
 
     def start_from_shortcut(self, session):
-        """The program as the Start menu starts it: through the shortcut, whose working folder
-        it keeps. start /wait returns the program's own exit code."""
+        """The program as the Start menu starts it: the shell opens the shortcut, whose working
+        folder it keeps. The helper waits for the program and exits with its exit code (start
+        /wait cannot: under Wine 10 the shell hands it no process for a shortcut)."""
         env = self.wine_environment(session)
         self.addCleanup(wine.end_wine, env)
         self.program_log = self.root / "program.log"
         with open(self.program_log, "wb") as log:
             process = subprocess.Popen(
-                wine.as_wine_user() + [wine.wine_tool("wine64"), "start", "/wait",
+                wine.as_wine_user() + [wine.wine_tool("wine64"), wine.HELPER, "open",
                                        str(self.shortcut_in_windows())],
                 cwd=self.root, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=log)

@@ -26,7 +26,7 @@ add_executable(graylevel_wine_helper
   "${CMAKE_CURRENT_SOURCE_DIR}/wine/WineHelper.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/wine/FontProbe.cpp")
 target_link_libraries(graylevel_wine_helper PRIVATE platform_win32
-  platform_win32_program_resources user32 shell32 graylevel_warnings)
+  platform_win32_program_resources user32 shell32 ole32 uuid graylevel_warnings)
 
 # A screen reader's view of the running program: a small Windows program that reads the form
 # through oleacc from a process of its own (test_accessibility_wine.py).

@@ -4,6 +4,9 @@
 //
 //   graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...]   runs PROGRAM with the show command
 //                                                             SHOW; exits with its exit code
+//   graylevel_wine_helper open SHORTCUT                       opens SHORTCUT as the Start menu
+//                                                             does; exits with the exit code of
+//                                                             the program it starts
 //   graylevel_wine_helper syscommand TITLE minimize|restore   WM_SYSCOMMAND to the top-level
 //                                                             window TITLE
 //   graylevel_wine_helper restore TITLE                       ShowWindow(SW_RESTORE) of the
@@ -21,7 +24,10 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -32,7 +38,8 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...] | syscommand TITLE "
+    std::fputs("usage: graylevel_wine_helper start SHOW PROGRAM [ARGUMENTS...] | open SHORTCUT | "
+               "syscommand TITLE "
                "minimize|restore | restore TITLE | controls TITLE | focus TITLE | measure FACE "
                "HEIGHT STORED_DPI\n",
                stderr);
@@ -89,6 +96,89 @@ int Start(int ShowCommand, const std::vector<std::wstring>& Command)
     DWORD code = 125;
     ::GetExitCodeProcess(process.hProcess, &code);
     ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+// The program a shortcut names, as the shell resolves it.
+std::wstring ShortcutTarget(const std::wstring& Shortcut)
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&link))))
+        return {};
+    const std::unique_ptr<IShellLinkW, void (*)(IShellLinkW*)> linkOwner(
+        link, [](IShellLinkW* Link) { Link->Release(); });
+    IPersistFile* file = nullptr;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        return {};
+    const HRESULT loaded = file->Load(Shortcut.c_str(), STGM_READ);
+    file->Release();
+    wchar_t target[MAX_PATH]{};
+    if (FAILED(loaded) || FAILED(link->GetPath(target, MAX_PATH, nullptr, 0)))
+        return {};
+    return target;
+}
+
+// A running process whose image is Program, opened to be waited for; null when there is none.
+HANDLE ProcessRunning(const std::wstring& Program)
+{
+    const std::unique_ptr<void, decltype(&::CloseHandle)> snapshot(
+        ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0), &::CloseHandle);
+    if (snapshot.get() == INVALID_HANDLE_VALUE)
+        return nullptr;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                       entry.th32ProcessID);
+        if (process == nullptr)
+            continue;
+        wchar_t image[MAX_PATH]{};
+        DWORD length = MAX_PATH;
+        if (::QueryFullProcessImageNameW(process, 0, image, &length) &&
+            ::CompareStringOrdinal(image, -1, Program.c_str(), -1, TRUE) == CSTR_EQUAL)
+            return process;
+        ::CloseHandle(process);
+    }
+    return nullptr;
+}
+
+// ShellExecuteEx need not hand back the process it starts: it hands back none when it goes
+// through a shortcut's context menu, which Microsoft documents and Wine 10 does. The program is
+// then found by the shortcut's target.
+int OpenAndWait(const std::wstring& Shortcut)
+{
+    if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+        return 125;
+    SHELLEXECUTEINFOW open{};
+    open.cbSize = sizeof(open);
+    open.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    open.lpVerb = L"open";
+    open.lpFile = Shortcut.c_str();
+    open.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&open)) {
+        std::fprintf(stderr, "ShellExecuteEx failed: %lu\n", ::GetLastError());
+        return 125;
+    }
+    HANDLE process = open.hProcess;
+    if (process == nullptr) {
+        const std::wstring target = ShortcutTarget(Shortcut);
+        std::fprintf(stderr, "the shell handed back no process; waiting for %s\n",
+                     Narrow(target).c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!target.empty() && (process = ProcessRunning(target)) == nullptr &&
+               std::chrono::steady_clock::now() < deadline)
+            ::Sleep(50);
+        if (process == nullptr) {
+            std::fprintf(stderr, "no process of %s within 60 s\n", Narrow(target).c_str());
+            return 125;
+        }
+    }
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD code = 125;
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
     return static_cast<int>(code);
 }
 
@@ -177,6 +267,8 @@ int main()
     const std::vector<std::wstring> words(arguments.get() + 1, arguments.get() + count);
     if (words.size() >= 3 && words[0] == L"start")
         return Start(std::stoi(words[1]), {words.begin() + 2, words.end()});
+    if (words.size() == 2 && words[0] == L"open")
+        return OpenAndWait(words[1]);
     if (words.size() == 3 && words[0] == L"syscommand")
         return SystemCommand(words[1], words[2]);
     if (words.size() == 2 && words[0] == L"restore")
