@@ -50,7 +50,7 @@ test_windows_build_under_wine() {
   local wine version
   wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
   version=$("$wine" --version | sed 's/ .*//')
-  ctest --test-dir build-windows --output-on-failure --timeout 1800 \
+  ctest --test-dir build-windows --output-on-failure -j 2 --timeout 1800 \
     --output-junit "$PWD/build-windows/results-$version.xml"
 }
 
@@ -166,10 +166,9 @@ case "$release" in
       "debian13-ci|Debian 13: ci (g++ 14): build, test|in_debian13 bash scripts/test.sh ci"
       "debian13-clang|Debian 13: clang++ 19: build|in_debian13 bash scripts/test.sh clang"
       "debian13-deb|Debian 13: package: build, run|in_debian13 bash scripts/package.sh"
+      "debian13-windows|Debian 13: Wine 10 tests|debian13_windows_under_wine"
+      "debian13-installer|Debian 13: installer: Wine 10|debian13_installer_under_wine"
     )
-    # FIXME: the Windows program under Wine 10 runs by name only (debian13-windows,
-    # debian13-installer) until its installer round trip passes there: Wine 10's msiexec does not
-    # refuse the per-machine installation, and the program started from its shortcut ends with 3.
     ;;
   *) steps+=("clang|clang++: build|bash scripts/build.sh ci-clang") ;;
 esac
@@ -179,9 +178,7 @@ if [ "${1:-}" = --list ]; then
     IFS='|' read -r name what _ <<<"$entry"
     printf '%-20s %s\n' "$name" "$what"
   done
-  [ "$release" != 12 ] || printf '%-20s %s\n' clang "clang++: build (run by debian13-clang)" \
-    debian13-windows "Debian 13: Wine 10 tests (by name only)" \
-    debian13-installer "Debian 13: installer: Wine 10 (by name only)"
+  [ "$release" != 12 ] || printf '%-20s %s\n' clang "clang++: build (run by debian13-clang)"
   exit 0
 fi
 
@@ -194,9 +191,7 @@ else
   for name in "$@"; do
     found=""
     for entry in "${steps[@]}" "clang|clang++: build|bash scripts/build.sh ci-clang" \
-      "windows-tests|windows: Wine tests of the build made|test_windows_build_under_wine" \
-      "debian13-windows|Debian 13: Wine 10 tests|debian13_windows_under_wine" \
-      "debian13-installer|Debian 13: installer: Wine 10|debian13_installer_under_wine"; do
+      "windows-tests|windows: Wine tests of the build made|test_windows_build_under_wine"; do
       [ "${entry%%|*}" != "$name" ] || { found=$entry; break; }
     done
     [ -n "$found" ] || { echo "test.sh: no step \"$name\" (bash scripts/test.sh --list)" >&2; exit 2; }

@@ -532,11 +532,7 @@ class DensityTest(MeasuredSessionTestCase):
         self.assertResultFile(expected_result_file())
         self.assertGrayImage(session, window)
         self.assertPhotograph(session, window, "the photograph, still")
-        # FIXME: after these rows Alt+F4 has now and then gone unanswered on a busy machine (the
-        # program idle in its loop, Form1 active); until that is understood the rows end the
-        # program plainly, and the closing is tried by ProgramTest, which it has never failed.
-        process.terminate()
-        process.wait(DEADLINE_SECONDS)
+        self.close_and_expect_exit_code_zero(session, window, process)
 
 
 for _pixels_per_inch in (96, 144, 192, 240, 288):

@@ -198,8 +198,19 @@ class XSession:
             wait_for(announced, "openbox to announce itself on the display",
                      seen=self.describe_window_manager)
             self._wait_until_windows_managed(running)
+            self._prime_the_keyboard()
         except TimeoutError as error:
             raise RuntimeError(str(error)) from None
+
+    def _prime_the_keyboard(self):
+        """The first key sent through XTEST switches the server's keyboard to XTEST's own
+        device, and openbox, told of a new keyboard, drops every key binding and takes it
+        again. A binding's key (Alt+F4) that is the session's first key can reach the server
+        while the bindings are down, and then goes to the window instead of to openbox. So a
+        key bound to nothing is sent first, while no window is there, and openbox is let to
+        finish with it."""
+        self._run("xdotool", "key", "shift")
+        self.window_manager_caught_up()
 
     def _client_list(self):
         return [int(number, 16) for number in
@@ -389,10 +400,7 @@ class XSession:
     def window_manager_caught_up(self):
         """Returns once openbox has handled everything sent to it so far: it handles its events
         in order, and answers a change of the number of desktops (made and undone here) by
-        setting a root property, after whatever it did before. The first key sent through
-        XTEST makes it drop and take again every key binding, as for a new keyboard; a key
-        meant for a binding (Alt+F4) must wait until that is over, or it reaches the window
-        instead."""
+        setting a root property, after whatever it did before."""
         def desktops():
             text = self._xprop("-root", "_NET_NUMBER_OF_DESKTOPS")
             match = re.search(r"=\s*(\d+)", text)

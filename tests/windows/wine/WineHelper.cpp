@@ -144,9 +144,9 @@ HANDLE ProcessRunning(const std::wstring& Program)
     return nullptr;
 }
 
-// ShellExecuteEx need not hand back the process it starts: it hands back none when it goes
-// through a shortcut's context menu, which Microsoft documents and Wine 10 does. The program is
-// then found by the shortcut's target.
+// ShellExecuteEx need not hand back the process it starts ("in some cases ... no handle will be
+// returned"), and Wine 10 hands back none for a shortcut. The program is then found by the
+// shortcut's target.
 int OpenAndWait(const std::wstring& Shortcut)
 {
     if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
