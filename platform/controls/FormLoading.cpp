@@ -33,7 +33,5 @@ void TForm::AfterConstruction()
     // The density of the monitor the form opens on, where monitors differ.
     ScaleFormAtLoad(*this,
                     Screen != nullptr ? Screen->PixelsPerInchAt(BoundsRect()) : DesignPixelsPerInch,
-                    [](const TFont& Font) {
-                        return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignTextHeight;
-                    });
+                    MeasureZeroOnScreen);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NativeDriver.hpp"
 #include "Classes.hpp"
+#include "NativeDriver.hpp"
 
 #include <functional>
 #include <utility>
@@ -24,6 +24,8 @@ TControlBounds ScaleControlBounds(const TControlBounds& Bounds, int TextHeight,
 
 // The height of "0" in a font, as the form's canvas measures it.
 using TMeasureZeroHeight = std::function<int(const TFont&)>;
+// The height of "0" as the screen measures it (the design's where there is no screen).
+int MeasureZeroOnScreen(const TFont& Font);
 
 // A form as its description left it, before any scaling: every density is scaled from this,
 // never from an earlier scaling, so that going there and back gives the same layout.

@@ -292,14 +292,10 @@ std::vector<TNativeAccessibleItem> TForm::NativeAccessibleItems() noexcept
     }
 }
 
-namespace {
-
 int MeasureZeroOnScreen(const TFont& Font)
 {
     return Screen != nullptr ? Screen->TextHeight(Font, "0") : DesignTextHeight;
 }
-
-} // namespace
 
 TNativeFormFit TForm::NativeFitAt(int PixelsPerInch) noexcept
 {

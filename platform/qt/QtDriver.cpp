@@ -75,19 +75,13 @@ public:
     int PixelsPerInch() override
     {
         const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
+        return screen != nullptr ? QtPixelsPerInch(*screen) : 96;
     }
 
     int PixelsPerInchAt(const TNativeRect& Frame) override
     {
-        // Stored frames may be any 32-bit values.
-        const auto middle = [](int Start, std::int64_t End) {
-            return static_cast<int>((Start + End) / 2);
-        };
-        const QScreen* screen = QGuiApplication::screenAt(
-            QPoint(middle(Frame.Left, Frame.Right()), middle(Frame.Top, Frame.Bottom())));
-        return screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch()))
-                                 : PixelsPerInch();
+        const QScreen* screen = QtScreenAt(Frame);
+        return screen != nullptr ? QtPixelsPerInch(*screen) : PixelsPerInch();
     }
 
     int TextHeight(const TNativeFont& Font, const std::string& Text) override

@@ -115,7 +115,7 @@ public:
     void SetLoadedDensity(const TNativeRect& Frame)
     {
         if (const QScreen* loaded = ScreenOf(Frame))
-            FPixelsPerInch = static_cast<int>(std::lround(loaded->logicalDotsPerInch()));
+            FPixelsPerInch = QtPixelsPerInch(*loaded);
     }
 
     void SetFrameBounds(const TNativeRect& Frame)
@@ -180,11 +180,7 @@ private:
 
     QScreen* ScreenOf(const TNativeRect& Frame) const
     {
-        const auto middle = [](int Start, std::int64_t End) {
-            return static_cast<int>((Start + End) / 2);
-        };
-        QScreen* found = QGuiApplication::screenAt(
-            QPoint(middle(Frame.Left, Frame.Right()), middle(Frame.Top, Frame.Bottom())));
+        QScreen* found = QtScreenAt(Frame);
         return found != nullptr ? found : screen();
     }
 
@@ -238,8 +234,7 @@ private:
     {
         const QWindow* window = windowHandle();
         const QScreen* current = window != nullptr ? window->screen() : nullptr;
-        return current != nullptr ? static_cast<int>(std::lround(current->logicalDotsPerInch()))
-                                  : FPixelsPerInch;
+        return current != nullptr ? QtPixelsPerInch(*current) : FPixelsPerInch;
     }
 
     void DensityMayHaveChanged()
@@ -342,6 +337,21 @@ private:
 };
 
 } // namespace
+
+QScreen* QtScreenAt(const TNativeRect& Frame)
+{
+    // Stored frames may be any 32-bit values.
+    const auto middle = [](int Start, std::int64_t End) {
+        return static_cast<int>((Start + End) / 2);
+    };
+    return QGuiApplication::screenAt(
+        QPoint(middle(Frame.Left, Frame.Right()), middle(Frame.Top, Frame.Bottom())));
+}
+
+int QtPixelsPerInch(const QScreen& Screen)
+{
+    return static_cast<int>(std::lround(Screen.logicalDotsPerInch()));
+}
 
 std::unique_ptr<TNativeForm> CreateQtForm(TNativeFormEvents& Events, const TNativeFormStart& Start)
 {
