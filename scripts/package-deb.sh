@@ -17,7 +17,7 @@ scratch=$(mktemp -d /tmp/graylevel-package.XXXXXX)
 installed=false
 cleanup() {
   if $installed && ! $keep_installed; then
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq graylevel >/dev/null
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq graylevel >/dev/null
   fi
   rm -rf "$scratch"
 }
@@ -51,5 +51,5 @@ python3 tests/packaging/test_appstream_compose.py --tree "$scratch/root"
 
 echo "== package: install and run"
 installed=true
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$source_dir/$deb" >/dev/null
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$source_dir/$deb" >/dev/null
 python3 tests/packaging/test_installed_package.py /usr/bin/graylevel
