@@ -10,13 +10,15 @@
 # default) and reused while it is whole: a marker is written as the last act of a successful build,
 # and the root must still run its own programs. Without the marker, or damaged, it is made again.
 # The packages come from the mirror the machine's own apt uses. Making the root, mounting and
-# chroot need root rights: the script asks sudo for them when not run as root.
+# changing into it need root rights: the script asks sudo for them when not run as root.
 #
 # Each command runs in a mount namespace and a process namespace of its own: /proc, /sys, /dev,
 # /tmp and the checkout (with its git folder, when that lies outside it) are bound into the root
 # at their own paths, /run is empty, and whatever the command leaves running ends with it. The
 # machine's /tmp is shared so that X displays and other servers find the numbers free that the
-# host's own runs leave free. Commands run as root of the root, with a plain environment.
+# host's own runs leave free. The root is made the namespace's own root (as on a machine of that
+# release, so commands may make namespaces of their own). Commands run as root of the root, with
+# a plain environment.
 set -euo pipefail
 
 root=${GRAYLEVEL_DEBIAN13_ROOT:-/var/lib/graylevel/debian-13}
@@ -90,6 +92,10 @@ run_inside() {
   exec unshare --mount --propagation private --pid --fork --kill-child -- bash -c '
     set -euo pipefail
     r=$GRAYLEVEL_ROOT
+    # The root becomes this mount namespace'"'"'s own root (pivot_root, not chroot), so that what
+    # runs in it may make namespaces of its own as on a machine of that release: a chrooted
+    # process may not make a user namespace (scripts/test-32bit.sh makes one).
+    mount --rbind "$r" "$r"
     mount -t proc proc "$r/proc"
     mount --rbind /sys "$r/sys"
     mount --rbind /dev "$r/dev"
@@ -100,8 +106,11 @@ run_inside() {
       mkdir -p "$r$folder"
       mount --bind "$folder" "$r$folder"
     done
+    cd "$r"
+    pivot_root . .
+    umount -l .
     cd "$GRAYLEVEL_CHECKOUT"
-    exec chroot "$r" /usr/bin/env -i HOME=/root USER=root LOGNAME=root TERM="${TERM:-dumb}" \
+    exec /usr/bin/env -i HOME=/root USER=root LOGNAME=root TERM="${TERM:-dumb}" \
       LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$GRAYLEVEL_CHECKOUT" "$@"
   ' bash "$@"
