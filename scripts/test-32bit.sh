@@ -37,7 +37,9 @@ fetch_wine32() {
   version=$(dpkg-query -W -f '${Version}' libwine)
   packages=("wine32=$version" "libwine=$version" fonts-wine libxcomposite1 libxcursor1 libxfixes3
     libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1)
-  [ "$(cat "$root/.unpacked" 2>/dev/null)" != "${packages[*]}" ] || return 0
+  # What was unpacked, and how (a root unpacked before the merged-/usr links is unpacked again).
+  local mark="${packages[*]} merged-usr"
+  [ "$(cat "$root/.unpacked" 2>/dev/null)" != "$mark" ] || return 0
   private_apt "$apt" i386 "$(debian_source debian "$debian_codename")" \
     "$(debian_source debian "$debian_codename-updates")" \
     "$(debian_source debian-security "$debian_codename-security")"
@@ -48,6 +50,14 @@ fetch_wine32() {
   mkdir -p "$root"
   for package in "$apt"/cache/archives/*.deb; do
     dpkg -x "$package" "$root"
+  done
+  # Debian 13's packages put the loader and the libraries under /usr only, where a system's
+  # merged /usr has /lib point: without those links qemu would take the machine's own
+  # /lib/ld-linux.so.2 (the 32-bit multilib loader), which looks in /lib32 and finds none of
+  # the root's libraries.
+  local folder
+  for folder in bin sbin lib; do
+    [ -e "$root/$folder" ] || ln -s "usr/$folder" "$root/$folder"
   done
   # The loader finds the libraries through the root's own cache, as on an i386 system.
   ldconfig -r "$root"
@@ -60,7 +70,7 @@ fetch_wine32() {
     head -c 16 /dev/zero
     tail -c +97 "$zlib"
   } >"$root/usr/lib/i386-linux-gnu/wine/i386-windows/zlib1.dll"
-  echo "${packages[*]}" >"$root/.unpacked"
+  echo "$mark" >"$root/.unpacked"
   rm -f "$apt"/cache/archives/*.deb
 }
 

@@ -15,8 +15,7 @@
 #   bash scripts/test.sh STEP...   the named steps only (bash scripts/test.sh --list names them)
 #
 # On Debian 13 itself, the steps are those of the machine's own release: everything above but the
-# nested root, and the 32-bit Windows program is built and its file checked but not run (see the
-# FIXME below).
+# nested root.
 # The time of each step is printed at the end, also when one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,12 +84,9 @@ PYTHON
 # The 32-bit program and its tests: its file is checked, then they run under 32-bit Wine under
 # qemu's user-mode emulation (this machine's kernel runs no 32-bit code), set up privately by
 # scripts/test-32bit.sh.
-build_windows_i686_and_check_its_file() {
+build_windows_i686_check_its_file_and_run_it() {
   bash scripts/build.sh windows-i686
   ctest --test-dir build-windows-i686 --output-on-failure -L pe-file
-}
-build_windows_i686_check_its_file_and_run_it() {
-  build_windows_i686_and_check_its_file
   bash scripts/test-32bit.sh
 }
 
@@ -174,16 +170,7 @@ case "$release" in
       "debian13-installer|Debian 13: installer: Wine 10|debian13_installer_under_wine"
     )
     ;;
-  *)
-    # FIXME: on Debian 13 the 32-bit Windows program is built and its file checked, but runs
-    # under Wine only by name (windows-i686): Debian 13's 32-bit Wine 10 under qemu finds no
-    # FreeType, makes no window, and qemu reports a segmentation fault.
-    for i in "${!steps[@]}"; do
-      [ "${steps[i]%%|*}" != windows-i686 ] || steps[i]="windows-i686-file|windows-i686: build, \
-file check|build_windows_i686_and_check_its_file"
-    done
-    steps+=("clang|clang++: build|bash scripts/build.sh ci-clang")
-    ;;
+  *) steps+=("clang|clang++: build|bash scripts/build.sh ci-clang") ;;
 esac
 
 if [ "${1:-}" = --list ]; then
@@ -192,7 +179,6 @@ if [ "${1:-}" = --list ]; then
     printf '%-20s %s\n' "$name" "$what"
   done
   [ "$release" != 12 ] || printf '%-20s %s\n' clang "clang++: build (run by debian13-clang)"
-  [ "$release" = 12 ] || printf '%-20s %s\n' windows-i686 "windows-i686: file, Wine32/qemu (by name only)"
   exit 0
 fi
 
@@ -205,8 +191,7 @@ else
   for name in "$@"; do
     found=""
     for entry in "${steps[@]}" "clang|clang++: build|bash scripts/build.sh ci-clang" \
-      "windows-tests|windows: Wine tests of the build made|test_windows_build_under_wine" \
-      "windows-i686|windows-i686: file, Wine32/qemu|build_windows_i686_check_its_file_and_run_it"; do
+      "windows-tests|windows: Wine tests of the build made|test_windows_build_under_wine"; do
       [ "${entry%%|*}" != "$name" ] || { found=$entry; break; }
     done
     [ -n "$found" ] || { echo "test.sh: no step \"$name\" (bash scripts/test.sh --list)" >&2; exit 2; }
