@@ -127,8 +127,9 @@ def run_in_prefix(env, *command, timeout=PREFIX_DEADLINE_SECONDS):
     result = subprocess.run(as_wine_user() + [wine_tool("wine64"), *command], env=env,
                             capture_output=True, text=True, timeout=timeout)
     if result.returncode != 0:
-        raise RuntimeError(f"{' '.join(map(str, command))} under Wine ended with {result.returncode}: "
-                           f"{result.stdout.strip()} {result.stderr.strip()[-2000:]}")
+        raise RuntimeError(f"{' '.join(map(str, command))} under Wine ended with "
+                           f"{result.returncode}: {result.stdout.strip()} "
+                           f"{result.stderr.strip()[-2000:]}")
     return result.stdout
 
 

@@ -76,6 +76,16 @@ std::wstring Quoted(const std::wstring& Argument)
     return quoted + L"\"";
 }
 
+// Waits for a process to end and closes its handle; its exit code.
+int ExitCodeOnceEnded(HANDLE Process)
+{
+    ::WaitForSingleObject(Process, INFINITE);
+    DWORD code = 125;
+    ::GetExitCodeProcess(Process, &code);
+    ::CloseHandle(Process);
+    return static_cast<int>(code);
+}
+
 int Start(int ShowCommand, const std::vector<std::wstring>& Command)
 {
     std::wstring line;
@@ -92,11 +102,7 @@ int Start(int ShowCommand, const std::vector<std::wstring>& Command)
         return 125;
     }
     ::CloseHandle(process.hThread);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 125;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return ExitCodeOnceEnded(process.hProcess);
 }
 
 // The program a shortcut names, as the shell resolves it.
@@ -175,11 +181,7 @@ int OpenAndWait(const std::wstring& Shortcut)
             return 125;
         }
     }
-    ::WaitForSingleObject(process, INFINITE);
-    DWORD code = 125;
-    ::GetExitCodeProcess(process, &code);
-    ::CloseHandle(process);
-    return static_cast<int>(code);
+    return ExitCodeOnceEnded(process);
 }
 
 int SystemCommand(const std::wstring& Title, const std::wstring& Command)
