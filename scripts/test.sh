@@ -90,9 +90,9 @@ build_windows_i686_check_its_file_and_run_it() {
   bash scripts/test-32bit.sh
 }
 
-# The Debian 13 root is made (or checked and kept) and set up in the background from the start,
-# since that waits mostly on the network and the disk while the first steps keep the processors
-# busy.
+# The Debian 13 root is made (or checked and kept) and set up in the background once the machine
+# is set up, since that waits mostly on the network and the disk while the first steps keep the
+# processors busy.
 root_log=$(mktemp /tmp/graylevel-debian13.XXXXXX)
 root_maker=""
 start_making_the_root() {
@@ -207,12 +207,17 @@ print_times() {
 }
 trap print_times EXIT
 
-# The root starts in the background when any Debian 13 step will run; the machine is set up
-# first, whichever steps were asked for.
-for entry in "${chosen[@]}"; do
-  case "${entry%%|*}" in debian13-*) start_making_the_root ;; esac
-done
-[ "${chosen[0]%%|*}" = setup ] || bash scripts/setup.sh
+# The machine is set up first, whichever steps were asked for: making the root needs its
+# debootstrap. The root then starts in the background when any Debian 13 step will run.
+start_the_root_when_needed() {
+  for entry in "${chosen[@]}"; do
+    case "${entry%%|*}" in debian13-*) start_making_the_root ;; esac
+  done
+}
+if [ "${chosen[0]%%|*}" != setup ]; then
+  bash scripts/setup.sh
+  start_the_root_when_needed
+fi
 
 for entry in "${chosen[@]}"; do
   IFS='|' read -r name what command <<<"$entry"
@@ -223,4 +228,5 @@ for entry in "${chosen[@]}"; do
   timings+=("$(printf '%-38s %4d s%s' "$what" $((SECONDS - started)) \
     "$([ $status -eq 0 ] || echo "  FAILED ($status)")")")
   [ $status -eq 0 ] || exit "$status"
+  [ "$name" != setup ] || start_the_root_when_needed
 done
