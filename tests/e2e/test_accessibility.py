@@ -70,7 +70,9 @@ class AccessibilityBus:
         return False
 
     def client_env(self):
-        return dict(self.env, DBUS_SESSION_BUS_ADDRESS=self.address)
+        # Role names are read as an English desktop speaks them, whatever the tester's language.
+        env = {key: value for key, value in self.env.items() if key != "LANGUAGE"}
+        return dict(env, DBUS_SESSION_BUS_ADDRESS=self.address, LC_ALL="C.UTF-8")
 
     def run(self, *command):
         result = subprocess.run(self.prefix + list(command), env=self.client_env(),
@@ -139,6 +141,9 @@ class AccessibilityTest(MeasuredSessionTestCase):
         before = self.frame(bus)
         self.assertEqual(summary(before), expected(EMPTY))
         self.assertIn("Press", before["children"][2]["actions"])
+        # What Orca speaks for the role is the library's translated name for it, which is the
+        # release's own: "push button" on Debian 12, "button" since at-spi2-core 2.56.
+        self.assertRegex(before["children"][2]["spoken_role"], r"^(push )?button$")
 
         self.click_button(self.session, window)
         self.assertResultFile(expected_result_file())
