@@ -6,8 +6,7 @@
 #include <string_view>
 
 // The binary form stream as both its writer (the build-time form compiler) and its reader (the
-// layer) know it. The header needs nothing but the standard library, so that the compiler can
-// include it without the layer: a new value type or limit is added here, once.
+// layer) know it: a new value type or limit is added here, once.
 
 // "TPF0", then the root object. An object is its class name and its name as short strings, its
 // properties (a short-string path and a value each) up to an empty path, its children up to a

@@ -7,9 +7,9 @@
 
 // The Windows BMP layout, field names as the format defines them. These are logical records:
 // each lists its fields once, in file order, and FileRecord.hpp moves them in little-endian order,
-// so the in-memory layout never has to match the file. The header needs nothing but the standard
-// library, so the build-time form compiler writes its icon images from the same definitions; the
-// fixed-width types are the format's WORD (16 bits) and DWORD (32 bits).
+// so the in-memory layout never has to match the file. The build-time form compiler writes its
+// icon images from the same definitions; the fixed-width types are the format's WORD (16 bits)
+// and DWORD (32 bits).
 
 struct BITMAPFILEHEADER
 {

@@ -10,7 +10,7 @@
 // A fixed-size record of a stored file: a struct whose static Fields(Record, Field) names every
 // field once, in file order, and whose Size is the record's length in the file. Reading and
 // writing both follow that one list, so a record cannot be read in one order and written in
-// another. Standard library only, like the layouts that use it.
+// another.
 
 template <class Record> constexpr std::size_t RecordFieldBytes()
 {

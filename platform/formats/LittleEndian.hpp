@@ -9,8 +9,7 @@
 
 // Every multi-byte field of the stored formats (BMP files, icon resources, the form stream and
 // its picture payload) is little-endian, whatever the machine is. These are the only places that
-// know the byte order; the header needs nothing but the standard library, so the build-time form
-// compiler shares it with the layer.
+// know the byte order, for the build-time form compiler and the layer alike.
 
 template <typename T> constexpr std::array<std::uint8_t, sizeof(T)> LittleEndianBytes(T Value)
 {

@@ -8,9 +8,7 @@
 #include <span>
 
 // The image in memory between a BMP file and the layer's bitmaps, and the limits of what the layer
-// describes. Kept out of BitmapFileLayout.hpp, which the build-time form compiler shares and which
-// therefore needs nothing but the standard library: the image's storage is the layer's memory,
-// so a refused request is EOutOfMemory.
+// describes. Its storage is the layer's memory, so a refused request is EOutOfMemory.
 
 // The largest image the layer will describe: generous for a desktop picture, small enough that
 // no header can make it allocate absurd amounts of memory.

@@ -9,8 +9,8 @@
 // group resource (RT_GROUP_ICON) start with the same directory header; their entries describe an
 // image alike and differ only in how they find it: an offset in the file, a resource id in the
 // group. The image itself is a BITMAPINFOHEADER with the doubled height, its colour table, the
-// colour rows and the 1-bit mask rows (BitmapFileLayout.hpp). Standard library only, so the
-// form compiler that writes icons and the layer that reads them share it.
+// colour rows and the 1-bit mask rows (BitmapFileLayout.hpp). The form compiler that writes
+// icons and the layer that reads them share it.
 
 // The header of an .ico file, and of an icon group resource (GRPICONDIR) alike.
 struct ICONDIR
