@@ -99,10 +99,6 @@ private:
     std::vector<TControl*> FControls;
 };
 
-// Runs from every place the window system calls into the layer: reports the exception being
-// handled through the application, so that it never travels into the event loop.
-void HandleEventException(TObject* Sender) noexcept;
-
 TNativeColor ColorToNative(TColor Color);
 TNativeFont NativeFontOf(const TFont& Font);
 

@@ -1,5 +1,4 @@
 #include "FormReader.hpp"
-#include "FormScaling.hpp"
 #include "Forms.hpp"
 #include "PublishedClasses.hpp"
 #include "ResourceStream.hpp"
@@ -31,7 +30,6 @@ void TForm::AfterConstruction()
     TResourceStream stream(String(info.ClassName), RT_RCDATA);
     ReadComponentTree(stream, *this, info, AdoptControl);
     // The density of the monitor the form opens on, where monitors differ.
-    ScaleFormAtLoad(*this,
-                    Screen != nullptr ? Screen->PixelsPerInchAt(BoundsRect()) : DesignPixelsPerInch,
-                    MeasureZeroOnScreen);
+    ScaleToDensity(Screen != nullptr ? Screen->PixelsPerInchAt(BoundsRect()) : DesignPixelsPerInch,
+                   MeasureZeroOnScreen);
 }

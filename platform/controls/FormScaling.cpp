@@ -1,6 +1,6 @@
 #include "FormScaling.hpp"
 
-#include "Forms.hpp"
+#include "Graphics.hpp"
 #include "Windows.hpp"
 
 #include <algorithm>
@@ -40,24 +40,6 @@ TControlBounds ScaleControlBounds(const TControlBounds& Bounds, int TextHeight,
     scaled.Height = WrappingSubtract(
         MulDiv(WrappingAdd(Bounds.Top, Bounds.Height), TextHeight, StoredTextHeight), scaled.Top);
     return scaled;
-}
-
-TFormDesign FormDesignOf(const TForm& Form)
-{
-    TFormDesign design;
-    const TFont& font = *Form.Font();
-    design.FontStored = font.Stored;
-    design.FontHeight = font.Height;
-    design.FontName = font.Name;
-    design.FontStyle = font.Style;
-    design.FontCharset = font.Charset;
-    design.PixelsPerInch = Form.PixelsPerInch();
-    design.TextHeight = Form.TextHeight();
-    design.Frame = {Form.Width(), Form.Height()};
-    for (int i = 0; i < Form.ComponentCount(); ++i)
-        if (auto* control = dynamic_cast<TControl*>(Form.Components(i)))
-            design.Controls.emplace_back(control, control->BoundsRect());
-    return design;
 }
 
 namespace {
@@ -109,10 +91,4 @@ TFormLayout FormLayoutAt(const TFormDesign& Design, int ScreenPixelsPerInch,
                                        : bounds);
     layout.ClientAtLeast = ClientAtLeastFor(layout.Bounds);
     return layout;
-}
-
-void ScaleFormAtLoad(TForm& Form, int ScreenPixelsPerInch,
-                     const TMeasureZeroHeight& MeasureZeroHeight)
-{
-    Form.ScaleToDensity(ScreenPixelsPerInch, MeasureZeroHeight);
 }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-class TForm;
 class TFont;
 class TControl;
 
@@ -24,8 +23,6 @@ TControlBounds ScaleControlBounds(const TControlBounds& Bounds, int TextHeight,
 
 // The height of "0" in a font, as the form's canvas measures it.
 using TMeasureZeroHeight = std::function<int(const TFont&)>;
-// The height of "0" as the screen measures it (the design's where there is no screen).
-int MeasureZeroOnScreen(const TFont& Font);
 
 // A form as its description left it, before any scaling: every density is scaled from this,
 // never from an earlier scaling, so that going there and back gives the same layout.
@@ -53,12 +50,6 @@ struct TFormLayout
     TNativeSize ClientAtLeast;
 };
 
-TFormDesign FormDesignOf(const TForm& Form);
-
 // The stored font at the density, then every control by the height of "0" measured in it.
 TFormLayout FormLayoutAt(const TFormDesign& Design, int ScreenPixelsPerInch,
                          const TMeasureZeroHeight& MeasureZeroHeight);
-
-// Scales a freshly read form to the screen's density; see TForm::ScaleToDensity.
-void ScaleFormAtLoad(TForm& Form, int ScreenPixelsPerInch,
-                     const TMeasureZeroHeight& MeasureZeroHeight);

@@ -10,7 +10,7 @@
 // application that owns it and takes the application's icon; the application shows and runs its
 // main form. The circle closes inside that one unit, through Forms.hpp; nothing below it knows
 // either class, and an exception from a window-system callback leaves here through
-// HandleEventException (Controls.hpp), which Application.cpp defines.
+// HandleEventException, which Application.cpp defines.
 
 namespace {
 
@@ -56,6 +56,25 @@ void ReportFromTheLoop(TNativeDriver& Driver, std::exception_ptr Failure) noexce
     } catch (...) {
         HandleEventException(nullptr);
     }
+}
+
+// The form as its description left it, which every later density is scaled from.
+TFormDesign FormDesignOf(const TForm& Form)
+{
+    TFormDesign design;
+    const TFont& font = *Form.Font();
+    design.FontStored = font.Stored;
+    design.FontHeight = font.Height;
+    design.FontName = font.Name;
+    design.FontStyle = font.Style;
+    design.FontCharset = font.Charset;
+    design.PixelsPerInch = Form.PixelsPerInch();
+    design.TextHeight = Form.TextHeight();
+    design.Frame = {Form.Width(), Form.Height()};
+    for (int i = 0; i < Form.ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(Form.Components(i)))
+            design.Controls.emplace_back(control, control->BoundsRect());
+    return design;
 }
 
 } // namespace

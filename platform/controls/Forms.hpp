@@ -129,6 +129,9 @@ public:
 // Created by the process entry before the main routine runs; null in window-less use.
 extern TScreen* Screen;
 
+// The height of "0" as the screen measures it (the design's where there is no screen).
+int MeasureZeroOnScreen(const TFont& Font);
+
 // The program as a whole: owns its forms, runs the message loop, reports what goes wrong.
 class TApplication : public TComponent
 {
@@ -181,6 +184,10 @@ private:
 
 // Created by the process entry before the main routine runs; null in window-less use.
 extern TApplication* Application;
+
+// Runs from every place the window system calls into the layer: reports the exception being
+// handled through the application, so that it never travels into the event loop.
+void HandleEventException(TObject* Sender) noexcept;
 
 // The show command the process was started with, in the platform's numbering; the process entry
 // sets it before the main routine runs. Run shows the main form maximised for

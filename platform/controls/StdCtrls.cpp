@@ -1,5 +1,7 @@
 #include "StdCtrls.hpp"
 
+#include "Forms.hpp"
+
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {}
 
 TButton::~TButton()

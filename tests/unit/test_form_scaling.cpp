@@ -87,7 +87,7 @@ TEST(FormScaling, TheFormScalesItsControlsOnceAndKeepsItsOwnRectangle)
     ScaledForm scaled;
     scaled.Form.Font()->Stored = true;
     int measuredWithHeight = 0;
-    ScaleFormAtLoad(scaled.Form, 120, [&](const TFont& Font) {
+    scaled.Form.ScaleToDensity(120, [&](const TFont& Font) {
         measuredWithHeight = Font.Height;
         return 16;
     });
@@ -107,7 +107,7 @@ TEST(FormScaling, NothingChangesAtTheDesignDensity)
 {
     ScaledForm scaled;
     scaled.Form.Font()->Stored = true;
-    ScaleFormAtLoad(scaled.Form, 96, [](const TFont&) { return 13; });
+    scaled.Form.ScaleToDensity(96, [](const TFont&) { return 13; });
     EXPECT_EQ(scaled.Form.Font()->Height, -11);
     EXPECT_EQ(scaled.Button->Left(), 272);
     EXPECT_EQ(scaled.Button->Width(), 75);
@@ -120,7 +120,7 @@ TEST(FormScaling, ATextHeightThatCannotBeMeasuredLeavesTheControlsAsStored)
     for (int measured : {0, -1}) {
         SCOPED_TRACE(measured);
         ScaledForm scaled;
-        ScaleFormAtLoad(scaled.Form, 96, [&](const TFont&) { return measured; });
+        scaled.Form.ScaleToDensity(96, [&](const TFont&) { return measured; });
         EXPECT_EQ((TControlBounds{scaled.Button->Left(), scaled.Button->Top(),
                                   scaled.Button->Width(), scaled.Button->Height()}),
                   (TControlBounds{272, 184, 75, 25}));
@@ -131,7 +131,7 @@ TEST(FormScaling, ATextHeightThatCannotBeMeasuredLeavesTheControlsAsStored)
 TEST(FormScaling, AFontTheDescriptionDidNotSetKeepsItsHeight)
 {
     ScaledForm scaled;
-    ScaleFormAtLoad(scaled.Form, 144, [](const TFont&) { return 13; });
+    scaled.Form.ScaleToDensity(144, [](const TFont&) { return 13; });
     EXPECT_EQ(scaled.Form.Font()->Height, -11);
 }
 
