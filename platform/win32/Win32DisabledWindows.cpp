@@ -1,6 +1,6 @@
 #include "Win32DisabledWindows.hpp"
 
-#include "LayerBridge.hpp"
+#include "Win32LayerBridge.hpp"
 
 #include <new>
 

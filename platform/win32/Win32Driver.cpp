@@ -1,10 +1,10 @@
-#include "Win32Session.hpp"
+#include "Win32Driver.hpp"
 
-#include "LayerBridge.hpp"
 #include "NativeDriver.hpp"
 #include "Win32DisabledWindows.hpp"
 #include "Win32Handles.hpp"
 #include "Win32IconicPreview.hpp"
+#include "Win32LayerBridge.hpp"
 #include "Win32Windows.hpp"
 
 #include <windows.h>

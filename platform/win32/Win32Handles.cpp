@@ -1,7 +1,7 @@
 #include "Win32Handles.hpp"
 
-#include "LayerBridge.hpp"
 #include "NativeDriver.hpp"
+#include "Win32LayerBridge.hpp"
 
 #include <climits>
 #include <cwchar>

@@ -1,6 +1,6 @@
 #include "Win32IconicPreview.hpp"
 
-#include "LayerBridge.hpp"
+#include "Win32LayerBridge.hpp"
 
 #include <algorithm>
 #include <cstdint>

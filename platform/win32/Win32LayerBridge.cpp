@@ -1,4 +1,4 @@
-#include "LayerBridge.hpp"
+#include "Win32LayerBridge.hpp"
 
 #include "Controls.hpp"
 #include "Forms.hpp"

@@ -3,7 +3,7 @@
 #include "Resources.hpp"
 #include "Startup.hpp"
 #include "SysUtils.hpp"
-#include "Win32Session.hpp"
+#include "Win32Driver.hpp"
 
 #include <cstdlib>
 #include <optional>

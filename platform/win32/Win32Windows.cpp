@@ -1,8 +1,8 @@
 #include "Win32Windows.hpp"
 
-#include "LayerBridge.hpp"
 #include "Win32Accessibility.hpp"
 #include "Win32Handles.hpp"
+#include "Win32LayerBridge.hpp"
 #include "Win32SystemLibrary.hpp"
 
 #include <algorithm>

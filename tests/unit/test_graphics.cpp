@@ -322,7 +322,7 @@ TEST(Picture, EmptyPictureGivesAnEmptyBitmap)
 // Memory the layer asks for and cannot get is EOutOfMemory, whichever operation asked. Each row
 // refuses the first request at least as large as what its operation is there to get, once the
 // objects it works on exist.
-TEST(LayerMemory, ARefusedRequestIsOutOfMemory)
+TEST(GraphicsMemory, ARefusedRequestIsOutOfMemory)
 {
     constexpr int Side = 1000;
     constexpr std::size_t Pixels8 = std::size_t{Side} * Side;

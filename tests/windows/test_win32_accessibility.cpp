@@ -2,7 +2,7 @@
 #include "ProgramRun.hpp"
 #include "Win32Accessibility.hpp"
 #include "Win32Com.hpp"
-#include "Win32Session.hpp"
+#include "Win32Driver.hpp"
 #include "Win32TestSupport.hpp"
 #include "support/TempDirectory.hpp"
 

@@ -1,5 +1,5 @@
 #include "ProgramRun.hpp"
-#include "Win32Session.hpp"
+#include "Win32Driver.hpp"
 #include "Win32TestSupport.hpp"
 #include "support/TempDirectory.hpp"
 

@@ -1,7 +1,7 @@
 #include "ProgramRun.hpp"
 #include "Win32DisabledWindows.hpp"
+#include "Win32Driver.hpp"
 #include "Win32IconicPreview.hpp"
-#include "Win32Session.hpp"
 #include "Win32SystemLibrary.hpp"
 #include "Win32TestSupport.hpp"
 #include "support/AllocationProbe.hpp"

@@ -3,7 +3,7 @@
 #include "FormScaling.hpp"
 #include "Forms.hpp"
 #include "Graphics.hpp"
-#include "Win32Session.hpp"
+#include "Win32Driver.hpp"
 
 #include <cstdio>
 
