@@ -106,6 +106,25 @@ public:
     using TForm::TForm;
 };
 
+// A plain form of the application's with its caption and rectangle, not yet shown.
+PlainForm* CreatePlainForm(const char* Caption, const TNativeRect& Bounds)
+{
+    PlainForm* form = nullptr;
+    Application->CreateForm(&form);
+    form->SetCaption(Caption);
+    form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
+    return form;
+}
+
+// A control of type Control on the form, at its rectangle.
+template <class Control> Control* AddControl(TForm* Form, const TNativeRect& Bounds)
+{
+    auto* control = new Control(Form);
+    control->SetParent(Form);
+    control->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
+    return control;
+}
+
 } // namespace
 
 TEST_F(ApplicationTest, AFailedFormCreationLeavesNothingBehind)
@@ -226,14 +245,9 @@ TEST_F(ApplicationTest, HandleExceptionShowsOneBoxPerFailureExceptAbort)
 
 TEST_F(ApplicationTest, TheBoxBlocksTheFormAndGivesBackActivationAndFocus)
 {
-    PlainForm* form = nullptr;
-    Application->CreateForm(&form);
-    form->SetCaption("Boxed");
-    form->SetBounds(100, 100, 300, 200);
-    auto* button = new TButton(form);
-    button->SetParent(form);
+    PlainForm* form = CreatePlainForm("Boxed", {100, 100, 300, 200});
+    auto* button = AddControl<TButton>(form, {20, 20, 75, 25});
     button->SetCaption("Go");
-    button->SetBounds(20, 20, 75, 25);
     int clicks = 0;
     button->OnClick = [&](TObject*) { ++clicks; };
     form->Show();
@@ -261,15 +275,9 @@ TEST_F(ApplicationTest, TheBoxBlocksTheFormAndGivesBackActivationAndFocus)
 
 TEST_F(ApplicationTest, TheFormPaintsBackgroundThenImagesInOrderEachClippedToItsBox)
 {
-    PlainForm* form = nullptr;
-    Application->CreateForm(&form);
-    form->SetCaption("Painted");
-    form->SetBounds(0, 0, 400, 300);
+    PlainForm* form = CreatePlainForm("Painted", {0, 0, 400, 300});
     const auto addImage = [&](int Left, int Top) {
-        auto* image = new TImage(form);
-        image->SetParent(form);
-        image->SetBounds(Left, Top, 100, 100);
-        return image;
+        return AddControl<TImage>(form, {Left, Top, 100, 100});
     };
     TImage* large = addImage(8, 8);  // a 120 x 120 picture in a 100 x 100 box
     TImage* gray = addImage(50, 50); // painted after the first, so on top of it
@@ -324,13 +332,8 @@ TEST_F(ApplicationTest, TheFormPaintsBackgroundThenImagesInOrderEachClippedToIts
 
 TEST_F(ApplicationTest, InvalidateSchedulesAPaintAndRepaintPaintsAtOnce)
 {
-    PlainForm* form = nullptr;
-    Application->CreateForm(&form);
-    form->SetCaption("Repainted");
-    form->SetBounds(0, 0, 300, 200);
-    auto* image = new TImage(form);
-    image->SetParent(form);
-    image->SetBounds(10, 10, 50, 50);
+    PlainForm* form = CreatePlainForm("Repainted", {0, 0, 300, 200});
+    auto* image = AddControl<TImage>(form, {10, 10, 50, 50});
     form->Show();
     QWidget* window = FindWindow("Repainted");
     ASSERT_NE(window, nullptr);
@@ -372,13 +375,8 @@ TEST_F(ApplicationTest, AFailingPaintIsReportedOnceThePaintIsOver)
             }
         }
     };
-    PlainForm* form = nullptr;
-    Application->CreateForm(&form);
-    form->SetCaption("Failing paint");
-    form->SetBounds(0, 0, 300, 200);
-    auto* control = new FailingControl(form);
-    control->SetParent(form);
-    control->SetBounds(10, 10, 20, 20);
+    PlainForm* form = CreatePlainForm("Failing paint", {0, 0, 300, 200});
+    auto* control = AddControl<FailingControl>(form, {10, 10, 20, 20});
     QWidget* window = nullptr;
     FBoxes.WhileOpen = [&](QMessageBox&) {
         ASSERT_NE(window, nullptr);

@@ -8,7 +8,7 @@
 #include "support/BmpBytes.hpp"
 #include "support/Bytes.hpp"
 #include "support/GuiTestSupport.hpp"
-#include "support/TempDirectory.hpp"
+#include "support/ProgramFixture.hpp"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -22,15 +22,7 @@
 
 namespace {
 
-class DensityChangeTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { InstallResources(ProgramResources()); }
-    void TearDown() override { Form1 = nullptr; }
-
-    TestSupport::TempDirectory FFolder;
-    ErrorBoxAnswerer FBoxes;
-};
+using DensityChangeTest = TestSupport::ProgramFixture<>;
 
 QScreen* ScreenAtDensity(int PixelsPerInch)
 {

@@ -14,6 +14,7 @@
 #include "Windows.hpp"
 #include "support/GuiTestSupport.hpp"
 #include "support/ProcessState.hpp"
+#include "support/ProgramFixture.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <QApplication>
@@ -195,20 +196,7 @@ void PrintTo(const ClickFault& Fault, std::ostream* Out)
     *Out << Fault.Case;
 }
 
-class ClickFaultTest : public ::testing::TestWithParam<ClickFault>
-{
-protected:
-    void SetUp() override { InstallResources(ProgramResources()); }
-    void TearDown() override
-    {
-        TestSupport::FailAllocations(0, 0);
-        TestSupport::FailNextAllocationOfAtLeast(0);
-        Form1 = nullptr; // gone with the application at the exit work
-    }
-
-    TestSupport::TempDirectory FFolder;
-    ErrorBoxAnswerer FBoxes;
-};
+using ClickFaultTest = TestSupport::ProgramFixture<::testing::TestWithParam<ClickFault>>;
 
 } // namespace
 
@@ -371,18 +359,7 @@ void PrintTo(const StartFault& Fault, std::ostream* Out)
     *Out << Fault.Case;
 }
 
-class StartFaultTest : public ::testing::TestWithParam<StartFault>
-{
-protected:
-    void TearDown() override
-    {
-        InstallResources(ProgramResources());
-        Form1 = nullptr; // a form built before the failure went with the exit work
-    }
-
-    TestSupport::TempDirectory FFolder;
-    ErrorBoxAnswerer FBoxes;
-};
+using StartFaultTest = TestSupport::ProgramFixture<::testing::TestWithParam<StartFault>>;
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "Unit1.h"
 #include "support/GuiTestSupport.hpp"
 #include "support/ProcessState.hpp"
-#include "support/TempDirectory.hpp"
+#include "support/ProgramFixture.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -20,17 +20,9 @@ namespace {
 
 // The program itself: its WinMain (src/main.cpp) with its embedded form and icon, started and
 // ended by the layer as the process entry does, in a folder of its own for the file it writes.
-class ProgramTest : public ::testing::Test
+class ProgramTest : public TestSupport::ProgramFixture<>
 {
 protected:
-    void SetUp() override { InstallResources(ProgramResources()); }
-    void TearDown() override
-    {
-        TestSupport::FailAllocations(0, 0);
-        InstallResources(ProgramResources());
-        Form1 = nullptr; // gone with the application at the exit work
-    }
-
     int RunProgram() { return RunWinMain(WinMain, ""); }
 
     // The main form on screen and active, with its button.
@@ -67,8 +59,6 @@ protected:
         return graphic != nullptr && !graphic->Empty();
     }
 
-    TestSupport::TempDirectory FFolder;
-    ErrorBoxAnswerer FBoxes;
     int FClicks = 0;
 };
 

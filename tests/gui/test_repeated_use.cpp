@@ -8,7 +8,7 @@
 #include "Windows.hpp"
 #include "support/Bytes.hpp"
 #include "support/GuiTestSupport.hpp"
-#include "support/TempDirectory.hpp"
+#include "support/ProgramFixture.hpp"
 
 #include <QPushButton>
 #include <QTest>
@@ -65,15 +65,7 @@ Footprint Measure()
             Diagnostics::LiveControlCount()};
 }
 
-class RepeatedUseTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { InstallResources(ProgramResources()); }
-    void TearDown() override { Form1 = nullptr; }
-
-    TestSupport::TempDirectory FFolder;
-    ErrorBoxAnswerer FBoxes;
-};
+using RepeatedUseTest = TestSupport::ProgramFixture<>;
 
 } // namespace
 
