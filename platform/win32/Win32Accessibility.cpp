@@ -302,19 +302,15 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT ChildId, BSTR* Value) noexcept override
     {
-        return Guarded(Value, [&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.get_accValue(Self, Value);
-            });
+        return ForwardedToObject(Value, ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.get_accValue(Self, Value);
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT ChildId, BSTR* Help) noexcept override
     {
-        return Guarded(Help, [&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.get_accHelp(Self, Help);
-            });
+        return ForwardedToObject(Help, ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.get_accHelp(Self, Help);
         });
     }
 
@@ -324,47 +320,37 @@ public:
         if (Topic == nullptr)
             return E_POINTER;
         *Topic = 0;
-        return Guarded(HelpFile, [&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.get_accHelpTopic(HelpFile, Self, Topic);
-            });
+        return ForwardedToObject(HelpFile, ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.get_accHelpTopic(HelpFile, Self, Topic);
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT ChildId,
                                                       BSTR* Shortcut) noexcept override
     {
-        return Guarded(Shortcut, [&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.get_accKeyboardShortcut(Self, Shortcut);
-            });
+        return ForwardedToObject(Shortcut, ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.get_accKeyboardShortcut(Self, Shortcut);
         });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT ChildId, BSTR* Action) noexcept override
     {
-        return Guarded(Action, [&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.get_accDefaultAction(Self, Action);
-            });
+        return ForwardedToObject(Action, ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.get_accDefaultAction(Self, Action);
         });
     }
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT ChildId) noexcept override
     {
-        return Guarded([&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.accDoDefaultAction(Self);
-            });
+        return ForwardedToObject(ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.accDoDefaultAction(Self);
         });
     }
 
     HRESULT STDMETHODCALLTYPE accSelect(LONG Flags, VARIANT ChildId) noexcept override
     {
-        return Guarded([&] {
-            return ForChild(ChildId, NotSupported, [&](IAccessible& Object, VARIANT Self) {
-                return Object.accSelect(Flags, Self);
-            });
+        return ForwardedToObject(ChildId, [&](IAccessible& Object, VARIANT Self) {
+            return Object.accSelect(Flags, Self);
         });
     }
 
@@ -518,6 +504,20 @@ private:
     }
 
     static HRESULT NotSupported(const TNativeAccessibleItem&) { return DISP_E_MEMBERNOTFOUND; }
+
+    // What a picture does not have: the client area and a child window answer for themselves,
+    // an item is not supported.
+    template <typename TObjectCall>
+    HRESULT ForwardedToObject(const VARIANT& ChildId, TObjectCall&& ObjectCall) noexcept
+    {
+        return Guarded([&] { return ForChild(ChildId, NotSupported, ObjectCall); });
+    }
+
+    template <typename TOut, typename TObjectCall>
+    HRESULT ForwardedToObject(TOut* Out, const VARIANT& ChildId, TObjectCall&& ObjectCall) noexcept
+    {
+        return Guarded(Out, [&] { return ForChild(ChildId, NotSupported, ObjectCall); });
+    }
 
     static std::optional<long> ChildIdOf(const VARIANT& ChildId)
     {

@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include "Win32ComLibraries.hpp"
+#include "Win32Handles.hpp"
 
 #include <utility>
 
@@ -53,56 +54,20 @@ private:
     TInterface* FPointer = nullptr;
 };
 
-// A VARIANT cleared on every path. Empty (VT_EMPTY, all zero) as VariantInit would leave it, and
-// only ever filled by calls made after the COM libraries have loaded.
-class TVariant
+// Both are only ever filled by calls made after the COM libraries have loaded. An empty VARIANT
+// (VT_EMPTY, all zero) is what VariantInit would leave.
+inline void ClearVariant(VARIANT& Value) noexcept
 {
-public:
-    TVariant() noexcept = default;
-    ~TVariant() { Clear(); }
-    TVariant(const TVariant&) = delete;
-    TVariant& operator=(const TVariant&) = delete;
+    if (Value.vt != VT_EMPTY)
+        ComLibraries().VariantClear(&Value);
+}
 
-    // For a call that fills a VARIANT through an out-parameter.
-    VARIANT* Receive() noexcept
-    {
-        Clear();
-        return &FValue;
-    }
-    const VARIANT& Get() const noexcept { return FValue; }
-
-private:
-    void Clear() noexcept
-    {
-        if (FValue.vt != VT_EMPTY)
-            ComLibraries().VariantClear(&FValue);
-    }
-
-    VARIANT FValue{};
-};
-
-// A BSTR freed on every path; only ever filled by calls made after the COM libraries have loaded.
-class TBstr
+inline void FreeBstr(BSTR& Value) noexcept
 {
-public:
-    TBstr() noexcept = default;
-    ~TBstr() { Free(); }
-    TBstr(const TBstr&) = delete;
-    TBstr& operator=(const TBstr&) = delete;
+    if (Value != nullptr)
+        ComLibraries().SysFreeString(Value);
+}
 
-    BSTR* Receive() noexcept
-    {
-        Free();
-        return &FValue;
-    }
-    BSTR Get() const noexcept { return FValue; }
-
-private:
-    void Free() noexcept
-    {
-        if (BSTR value = std::exchange(FValue, nullptr))
-            ComLibraries().SysFreeString(value);
-    }
-
-    BSTR FValue = nullptr;
-};
+// A VARIANT cleared, and a BSTR freed, on every path.
+using TVariant = THeld<VARIANT, ClearVariant>;
+using TBstr = THeld<BSTR, FreeBstr>;

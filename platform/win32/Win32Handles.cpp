@@ -6,15 +6,15 @@
 #include <climits>
 #include <cwchar>
 
-TScreenDC::TScreenDC() : FDC(::GetDC(nullptr))
+TScreenDC::TScreenDC() : THeld(::GetDC(nullptr))
 {
-    if (FDC == nullptr)
+    if (Get() == nullptr)
         RaiseOutOfResources();
 }
 
-TMemoryDC::TMemoryDC() : FDC(::CreateCompatibleDC(nullptr))
+TMemoryDC::TMemoryDC() : THeld(::CreateCompatibleDC(nullptr))
 {
-    if (FDC == nullptr)
+    if (Get() == nullptr)
         RaiseOutOfResources();
 }
 

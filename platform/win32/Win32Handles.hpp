@@ -23,32 +23,59 @@ struct TIconDestroy
 };
 using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, TIconDestroy>;
 
-// The screen's device context, released on every path.
-class TScreenDC
+// One value of the window system's, given back through Free on every path. Free is handed the
+// value even when it is empty (zero, as value-initialised) and leaves such a value alone. The
+// value comes with the constructor or, from a call that fills an out-parameter, through Receive.
+template <typename TValue, void (*Free)(TValue&) noexcept> class THeld
+{
+public:
+    THeld() noexcept = default;
+    explicit THeld(TValue Value) noexcept : FValue(Value) {}
+    ~THeld() { Reset(); }
+    THeld(const THeld&) = delete;
+    THeld& operator=(const THeld&) = delete;
+
+    TValue* Receive() noexcept
+    {
+        Reset();
+        return &FValue;
+    }
+    const TValue& Get() const noexcept { return FValue; }
+
+private:
+    void Reset() noexcept
+    {
+        Free(FValue);
+        FValue = TValue{};
+    }
+
+    TValue FValue{};
+};
+
+inline void ReleaseScreenDC(HDC& DC) noexcept
+{
+    if (DC != nullptr)
+        ::ReleaseDC(nullptr, DC);
+}
+
+inline void DeleteMemoryDC(HDC& DC) noexcept
+{
+    if (DC != nullptr)
+        ::DeleteDC(DC);
+}
+
+// The screen's device context; EOutOfResources when there is none to be had.
+class TScreenDC : public THeld<HDC, ReleaseScreenDC>
 {
 public:
     TScreenDC();
-    ~TScreenDC() { ::ReleaseDC(nullptr, FDC); }
-    TScreenDC(const TScreenDC&) = delete;
-    TScreenDC& operator=(const TScreenDC&) = delete;
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HDC FDC;
 };
 
-// A memory device context, deleted on every path.
-class TMemoryDC
+// A memory device context; EOutOfResources when there is none to be had.
+class TMemoryDC : public THeld<HDC, DeleteMemoryDC>
 {
 public:
     TMemoryDC();
-    ~TMemoryDC() { ::DeleteDC(FDC); }
-    TMemoryDC(const TMemoryDC&) = delete;
-    TMemoryDC& operator=(const TMemoryDC&) = delete;
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HDC FDC;
 };
 
 // An object selected into a device context until the scope ends.
