@@ -175,8 +175,9 @@ if [ "${1:-}" = --throw-away-certificate ]; then
 fi
 # The packages as they are published, signed or not, the program as this build made it.
 echo "== package (x64, x86): install, use, upgrade, replace, remove under Wine"
+older=$(sed -n 's/^GRAYLEVEL_OLDER_MSI:INTERNAL=//p' build-windows/CMakeCache.txt)
 python3 tests/packaging/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
-  build-windows/graylevel-0.0.1-x64.msi "$(find "$scratch/x64" -name graylevel.exe)" \
+  "build-windows/$older" "$(find "$scratch/x64" -name graylevel.exe)" \
   "build-msi/graylevel-$version-x86.msi" "$(find "$scratch/x86" -name graylevel.exe)"
 echo "== package (x64): the portable zip, unpacked and run under Wine"
 python3 tests/packaging/test_portable_zip_wine.py "build-msi/graylevel-$version-x64.zip" \

@@ -24,7 +24,7 @@ packages=(
   clang "$clang_runtime" clang-format
   xvfb xauth xdotool openbox x11-utils x11-apps imagemagick
   qt6-wayland weston
-  hyperfine util-linux fonts-dejavu-core fonts-urw-base35 python3 zlib1g-dev
+  hyperfine util-linux fonts-dejavu-core python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl
@@ -33,8 +33,8 @@ packages=(
   g++-multilib lib32z1-dev
   # Authenticode signing of the Windows program and packages, and the test's throw-away certificate.
   osslsigncode openssl
-  # Wine's own fonts, as the usual installation of Wine brings them, and the face the Wine tests
-  # put in place of the form's to prove its scaled layout.
+  # Wine's own fonts, as the usual installation of Wine brings them, and the faces the end-to-end
+  # tests (on Linux and under Wine) put in place of the form's to prove its scaled layout.
   fonts-wine fonts-urw-base35
   # The catalogue generator software centres' data comes from (appstreamcli compose).
   appstream-compose

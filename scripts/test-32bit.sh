@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The check before a release: the 32-bit Windows program (preset windows-i686) run for real, under
+# The 32-bit Windows program (preset windows-i686) run for real, as every test run does, under
 # Debian's 32-bit Wine, which runs under qemu's user-mode emulation of i386, since this machine
 # runs no 32-bit code itself. It runs the unit tests, the Win32 driver tests and the program end
 # to end on Xvfb (start, Space, the exact file, Alt+F4, exit code 0), and prints each part's
@@ -20,8 +20,6 @@ cache=$source/build-32bit
 root=$cache/root-i386
 build=$source/build-windows-i686
 wineserver=/usr/lib/wine/wineserver
-# The one test of the end-to-end script that runs here: start, Space, the exact file, Alt+F4.
-e2e_case=ProgramTest.test_with_no_arguments_shows_the_form_converts_on_space_and_exits_on_close
 
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo bash "$0" "$@"
@@ -139,7 +137,7 @@ if [ "${1:-}" = --in-namespace ]; then
   part "unit tests" ctest --test-dir "$build" -L unit --output-on-failure --timeout 3000
   part "Win32 driver tests" ctest --test-dir "$build" -L gui --output-on-failure --timeout 3000
   part "end to end: Space, file, Alt+F4" python3 tests/windows/test_graylevel_wine.py \
-    --fonts machine --helper "$build/graylevel_wine_helper.exe" "$build/graylevel.exe" "$e2e_case"
+    --fonts machine --main-path --helper "$build/graylevel_wine_helper.exe" "$build/graylevel.exe"
   summary
   exit
 fi

@@ -137,10 +137,11 @@ debian13_windows_under_wine() {
 # The Windows Installer packages scripts/package.sh made and signed on the host, installed, used,
 # upgraded, replaced and removed under the root's Wine.
 debian13_installer_under_wine() {
-  local version
+  local version older
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+  older=$(sed -n 's/^GRAYLEVEL_OLDER_MSI:INTERNAL=//p' build-windows/CMakeCache.txt)
   in_debian13 python3 tests/packaging/test_installer_wine.py "build-msi/graylevel-$version-x64.msi" \
-    build-windows/graylevel-0.0.1-x64.msi build-msi/x64/graylevel.exe \
+    "build-windows/$older" build-msi/x64/graylevel.exe \
     "build-msi/graylevel-$version-x86.msi" build-msi/x86/graylevel.exe
 }
 

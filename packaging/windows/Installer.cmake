@@ -78,8 +78,12 @@ function(graylevel_msi target)
     COMMENT "Making the Windows Installer package ${package}"
     VERBATIM)
   add_custom_target(${target} DEPENDS "${PROJECT_BINARY_DIR}/${package}")
+  set(${target}_file "${package}" PARENT_SCOPE)
 endfunction()
 
 graylevel_msi(graylevel_msi VERSION ${PROJECT_VERSION})
-# The same program as an older version, from which the installer test upgrades.
+# The same program as an older version, from which the installer test upgrades. The scripts that
+# run that test read its file name from the cache, so that the version is said here alone.
 graylevel_msi(graylevel_msi_older VERSION 0.0.1)
+set(GRAYLEVEL_OLDER_MSI "${graylevel_msi_older_file}" CACHE INTERNAL
+  "The package of an older version that the installer test upgrades from")

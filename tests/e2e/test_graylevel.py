@@ -426,9 +426,19 @@ START_ARGUMENTS = {
     "extra_arguments": ["extra", "two words", "--flag=1", "", "Image_Test01.bmp"],
 }
 for _name, _arguments in START_ARGUMENTS.items():
+    _test = (lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
+    # The program's main path: the one case a run with time for no more takes (main_path_names).
+    _test.main_path = _name == "no_arguments"
     setattr(ShowConvertClose,
-            f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close",
-            lambda self, arguments=_arguments: self.check_show_convert_close(arguments))
+            f"test_with_{_name}_shows_the_form_converts_on_space_and_exits_on_close", _test)
+
+
+def main_path_names(cases):
+    """The cases marked as the program's main path, named as unittest's command line names them."""
+    loader = unittest.TestLoader()
+    return [f"{case.__name__}.{method}" for case in cases
+            for method in loader.getTestCaseNames(case)
+            if getattr(getattr(case, method), "main_path", False)]
 
 
 class ProgramTest(ShowConvertClose, MeasuredSessionTestCase):

@@ -4,7 +4,7 @@ way a person uses it: look at the screen, press keys, click, minimise and restor
 window. Wine runs in a fresh prefix in a temporary folder, made once per run.
 
     test_graylevel_wine.py --fonts SETUP --helper HELPER [--damaged DAMAGED] [--faults FAULTS]
-                           PROGRAM [unittest arguments]
+                           [--main-path] PROGRAM [unittest arguments]
     test_graylevel_wine.py --list
 
 SETUP is the prefix's fonts for the form's face: "machine" as Wine finds them on this machine
@@ -13,7 +13,8 @@ registry replaces the face by one whose "0" has another height, so that the form
 controls at load. The expected places follow from that height through the scaling rule, measured
 by HELPER (graylevel_wine_helper.exe) the way the program measures it. DAMAGED is the program
 with a damaged stored form, FAULTS the program with a switch that makes the window system's
-start fail.
+start fail. --main-path runs only the case marked as the program's main path (start, Space, the
+exact file, Alt+F4), for a run that has time for no more.
 """
 
 import argparse
@@ -661,6 +662,7 @@ def main():
     parser.add_argument("--helper")
     parser.add_argument("--damaged")
     parser.add_argument("--faults")
+    parser.add_argument("--main-path", action="store_true")
     options, rest = parser.parse_known_args()
     FONT_SETUP = options.fonts
     HELPER, DAMAGED_PROGRAM, FAULTS_PROGRAM = (
@@ -671,6 +673,8 @@ def main():
     # face would only run the same five rows again.
     if FONT_SETUP != "machine":
         cases = tuple(case for case in cases if case is not DensityTest)
+    if options.main_path:
+        sys.argv += common.main_path_names(cases)
     return common.run(cases, __doc__)
 
 
