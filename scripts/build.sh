@@ -1,15 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour through its preset in CMakePresets.json:
-#   release (default)  build/        the program, tests and benchmarks
-#   asan               build-asan/   the sanitizer build
-#   fuzz               build-fuzz/   the libFuzzer targets (scripts/fuzz.sh runs them)
-#   ci                 build-ci/     g++ at -O3, as CI tests it
-#   ci-clang, ci-hardened            CI's build-only checks (clang++; Debian's flags, exported first)
-#   windows            build-windows/       graylevel.exe for 64-bit Windows and its unit tests
-#   windows-i686       build-windows-i686/  graylevel.exe for 32-bit Windows
-#   linux-i386         build-linux-i386/    the window-less tests for 32-bit Linux, run under qemu
-# GRAYLEVEL_BUILD_SUFFIX, when set, is added to the folder's name: the Debian 13 root builds the
-# same checkout into folders of its own (scripts/test.sh). "--folder FLAVOUR" prints the folder.
+# Configures and builds one flavour (release by default) through its preset in CMakePresets.json,
+# which says what each builds (cmake --list-presets prints it), into build/ for release and
+# build-FLAVOUR/ for every other. GRAYLEVEL_BUILD_SUFFIX, when set, is added to the folder's
+# name: the Debian 13 root builds the same checkout into folders of its own (scripts/test.sh).
+# "--folder FLAVOUR" prints the folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +15,9 @@ fi
 flavour=${1:-release}
 case "$flavour" in
   release | asan | fuzz | ci | ci-clang | ci-hardened | windows | windows-i686 | linux-i386) ;;
-  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened|windows|windows-i686|linux-i386]" >&2; exit 2 ;;
+  *) echo "usage: $0 [release|asan|fuzz|ci|ci-clang|ci-hardened|windows|windows-i686|linux-i386]" >&2
+     cmake --list-presets >&2
+     exit 2 ;;
 esac
 
 folder=build-$flavour
