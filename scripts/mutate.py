@@ -358,7 +358,7 @@ def main() -> int:
         raise SystemExit("no mutant matches")
 
     os.nice(10)
-    build_dir = Path(options.build_dir)
+    build_dir = Path(options.build_dir).resolve()
     configure(build_dir)
     if not options.skip_baseline:
         if not build(build_dir, options.jobs):

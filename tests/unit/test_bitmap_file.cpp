@@ -262,6 +262,9 @@ const DamagedInput DamagedInputs[] = {
     {"RowsClaimMoreThanFollow", EntryPoint::File, Dimensions(8192, 8192), "EReadError", ReadError},
     {"SizeImageClaimsMoreThanFollows", EntryPoint::File,
      With32(Small24, BmpOffset::biSizeImage, 200'000'000), "EReadError", ReadError},
+    // Past the largest pixel array the header itself is refused, whatever follows it.
+    {"SizeImageBeyondTheLargestPixelArray", EntryPoint::File,
+     With32(Small24, BmpOffset::biSizeImage, MaxPixelArrayBytes + 1), "EInvalidGraphic", NotValid},
     {"PayloadClassNameInOtherCase", EntryPoint::Payload, Payload(Small24, "Tbitmap"),
      "EClassNotFound", "Class Tbitmap not found"},
     {"PayloadOtherClass", EntryPoint::Payload, Payload(Small24, "TMetafile"), "EClassNotFound",

@@ -21,7 +21,8 @@ TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero)
         {-11, 120, 96, -14}, {10, 3, 4, 8},
         {-10, 3, 4, -8},     {7, 1, 0, -1},
         {INT_MAX, 2, 1, -1}, {INT_MIN, 1, 1, INT_MIN},
-        {0, 5, 7, 0},
+        {0, 5, 7, 0},        {5, 1, -2, -3},
+        {-5, 1, -2, 3},      {-11, 120, -96, 14},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.Number, c.Numerator, c.Denominator), c.Expected)
@@ -211,6 +212,19 @@ TEST(FormScaling, EachDensityGivesTheFontTheControlsAndTheClientAreaTheyNeed)
     }
 }
 
+// A control partly outside the form, at a negative place, asks for no margin on that side; the far
+// edges are the farthest of all the controls, whichever comes last.
+TEST(FormScaling, TheClientAreaReachesTheFarthestEdgesWithNoMarginForANegativePlace)
+{
+    TForm form{nullptr};
+    auto* wide = new TButton(&form);
+    auto* outside = new TButton(&form);
+    wide->SetBounds(20, 30, 300, 50);
+    outside->SetBounds(-10, -5, 40, 200);
+    form.ScaleToDensity(DesignPixelsPerInch, [](const TFont&) { return DesignTextHeight; });
+    EXPECT_EQ(form.ClientAtLeast(), (TNativeSize{320, 195}));
+}
+
 TEST(FormScaling, EveryDensityIsScaledFromTheStoredFormNeverFromAnEarlierScaling)
 {
     const std::vector<std::vector<int>> paths = {
@@ -247,6 +261,7 @@ TEST(FormWindowFit, TheStoredSizeStandsWhereTheControlsFitAndGrowsNoFurtherThanT
         {"beyond the work area", {783, 540}, {2000, 1100}, {1920, 1040}, {1920, 1040}},
         {"no work area known", {783, 540}, {2000, 1100}, {}, {2016, 1139}},
         {"stored beyond the work area", {2500, 1500}, {355, 276}, {1920, 1040}, {2500, 1500}},
+        {"stored and needed beyond it", {2500, 1500}, {2600, 1600}, {1920, 1040}, {2500, 1500}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NativeFitFrame({c.Frame, c.ClientAtLeast}, frameExtra, c.Limit), c.Expected)
@@ -269,6 +284,10 @@ TEST(FormWindowFit, AGrownFrameKeepsItsPlaceUnlessThatTakesItOutOfTheWorkArea)
         {"grown to all of it", {1920, 1040}, {0, 0, 1920, 1040}, {0, 0, 1920, 1040}},
         {"work area elsewhere", {1081, 867}, {1920, 0, 1280, 1000}, {1920, 114, 1081, 867}},
         {"no work area known", {2016, 1139}, {}, {192, 114, 2016, 1139}},
+        // A frame that did not grow stays where it was put, even partly off the work area.
+        {"taller, left off the work area", {783, 591}, {300, 0, 1620, 1040}, {192, 114, 783, 591}},
+        {"wider, top off the work area", {1000, 540}, {0, 200, 1920, 840}, {192, 114, 1000, 540}},
+        {"larger than the work area", {2016, 1139}, {0, 0, 1920, 1040}, {0, 0, 2016, 1139}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NativePlaceGrownFrame(stored, c.Size, c.WorkArea), c.Expected) << c.Name;
