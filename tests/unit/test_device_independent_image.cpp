@@ -116,6 +116,7 @@ TEST(ImageRule, PixelArraySizeIsTheRowsPaddedToWholeWords)
         {100, 100, 24, 30000},
         {3, 2, 32, 24},
         {MaxBitmapSide, 1, 8, 32768},
+        {1, MaxBitmapSide, 8, 4 * 32768},
         // The largest pixel array there is, at the limit exactly.
         {MaxBitmapSide, 2048, 32, std::size_t{1} << 28},
     };
