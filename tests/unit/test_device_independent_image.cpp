@@ -40,6 +40,9 @@ std::uint64_t WrappedAt32Bits(std::uint64_t Width, std::uint64_t Height, std::ui
 const RefusedImageRow RefusedImages[] = {
     {"NegativeWidth", -1, 3, 24, 0},
     {"NegativeHeight", 5, -1, 24, 0},
+    // Beside a zero side a negative one asks for no bytes at all: only its sign refuses it.
+    {"NegativeWidthNoRows", -1, 0, 8, 0},
+    {"NegativeHeightNoColumns", 0, -1, 8, 0},
     {"WiderThanTheLargestSide", MaxBitmapSide + 1, 1, 8, MaxBitmapSide + 4},
     {"TallerThanTheLargestSide", 1, MaxBitmapSide + 1, 8, 4 * (MaxBitmapSide + 1)},
     {"OneBitDepth", 32, 1, 1, 4},
