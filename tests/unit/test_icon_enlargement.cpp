@@ -33,7 +33,7 @@ TEST(IconEnlargement, EveryPixelIsACopyOfTheOneItCoversInBlocksOfNearlyEqualSide
 {
     constexpr std::uint32_t side = 32;
     const Bytes icon = Distinct(side);
-    for (const std::uint32_t newSide : {32u, 48u, 64u, 128u, 256u}) {
+    for (const std::uint32_t newSide : {32u, 48u, 64u, 128u, 256u, 1024u}) {
         SCOPED_TRACE(newSide);
         const Bytes enlarged = IconPng::EnlargeSquareRgba(side, icon, newSide);
         ASSERT_EQ(enlarged.size(), std::size_t{newSide} * newSide * 4);
