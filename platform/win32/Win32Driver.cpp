@@ -355,8 +355,11 @@ private:
         if (Form == nullptr || Form != FormItStandsFor(FApplicationWindow))
             return;
         HMONITOR formMonitor = ::MonitorFromWindow(Form, MONITOR_DEFAULTTONULL);
-        if (formMonitor != nullptr &&
-            formMonitor != ::MonitorFromWindow(FApplicationWindow, MONITOR_DEFAULTTONULL))
+        RECT place{};
+        if (formMonitor == nullptr || !::GetWindowRect(FApplicationWindow, &place))
+            return;
+        // By its corner: the window is 0 x 0, with no area to measure against a monitor.
+        if (formMonitor != ::MonitorFromPoint({place.left, place.top}, MONITOR_DEFAULTTONULL))
             PlaceApplicationWindowOver(Form);
     }
 
