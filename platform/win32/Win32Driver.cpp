@@ -257,7 +257,7 @@ private:
             FollowForm(reinterpret_cast<HWND>(LParam));
             return 0;
         case WM_DWMCOMPOSITIONCHANGED:
-            // The window manager forgets what it was told while composition was off (Windows 7's
+            // The window manager refuses the attributes while composition is off (Windows 7's
             // Basic theme), and Windows 7 lets it come on while the program runs.
             FIconicPreview.Renew(Window);
             return ::DefWindowProcW(Window, Message, WParam, LParam);
