@@ -1086,7 +1086,8 @@ TEST_F(Win32DriverTest,
 
 // The stored size is what the window opens with, not what it goes back to: a window the user
 // made larger keeps its client size at another density, and back again, where the controls fit
-// in it; where they would not, it grows just enough.
+// in it; where they would not, it grows just enough, and moves as little as keeps it inside the
+// work area.
 TEST_F(Win32DriverTest, ASizeTheUserGaveTheWindowSurvivesDensityChanges)
 {
     const int result = RunProgram([] {
@@ -1113,8 +1114,12 @@ TEST_F(Win32DriverTest, ASizeTheUserGaveTheWindowSurvivesDensityChanges)
                       std::max<LONG>(before.right, button1.right + margin) + extra.cx);
             EXPECT_EQ(suggested.bottom - suggested.top,
                       std::max<LONG>(before.bottom, image1.bottom + margin) + extra.cy);
+            // Kept inside the work area, which it fits in on every display the tests use.
+            const RECT work = WorkAreaOf(form);
+            ASSERT_LE(suggested.right - suggested.left, work.right - work.left) << work;
+            ASSERT_LE(suggested.bottom - suggested.top, work.bottom - work.top) << work;
             ::GetWindowRect(form, &frame);
-            EXPECT_EQ(frame, suggested);
+            EXPECT_EQ(frame, MovedInto(work, suggested));
         }
     });
     EXPECT_EQ(result, 0);
