@@ -207,7 +207,9 @@ private:
 
     // Qt says when the window has gone to another screen, and when a screen's logical density
     // changes (a Wayland output's scale, the desktop's font density); the form then lays itself
-    // out again from its stored values and the window takes the size that gives.
+    // out again from its stored values, and the window keeps the client size it has (the
+    // user's, or the one it grew to), grown where the controls would not fit. The stored size
+    // is what it opened with, not what it goes back to.
     void FollowDensity()
     {
         QWindow* window = windowHandle();
@@ -247,9 +249,11 @@ private:
         FClientAtLeast = fit.ClientAtLeast;
         if (windowState() != Qt::WindowNoState)
             return;
+        const QMargins margins = FrameMargins();
         const QRect frame = frameGeometry();
-        FWantedFrame = {frame.x(), frame.y(), fit.Frame.Width, fit.Frame.Height};
-        Place(FrameMargins());
+        FWantedFrame = {frame.x(), frame.y(), width() + margins.left() + margins.right(),
+                        height() + margins.top() + margins.bottom()};
+        Place(margins);
         update();
     }
 

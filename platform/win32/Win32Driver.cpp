@@ -114,7 +114,8 @@ public:
         HWND previousFocus = ::GetFocus();
         int result = 0;
         DWORD error = ERROR_SUCCESS;
-        PlaceApplicationWindowOverForm();
+        if (HWND form = FormItStandsFor(FApplicationWindow); form != nullptr)
+            PlaceApplicationWindowOver(form);
         {
             const TDisabledWindows disabled(FApplicationWindow);
             const std::wstring caption = WideFromUtf8(Caption);
@@ -252,6 +253,14 @@ private:
         case WM_FORM_PICTURE_CHANGED:
             FIconicPreview.Invalidate(Window);
             return 0;
+        case WM_FORM_MOVED:
+            FollowForm(reinterpret_cast<HWND>(LParam));
+            return 0;
+        case WM_DWMCOMPOSITIONCHANGED:
+            // The window manager refuses the attributes while composition is off (Windows 7's
+            // Basic theme), and Windows 7 lets it come on while the program runs.
+            FIconicPreview.Renew(Window);
+            return ::DefWindowProcW(Window, Message, WParam, LParam);
         case WM_SYSCOLORCHANGE:
         case WM_THEMECHANGED:
             // Every top-level window is told; the form's colours in the thumbnail are old.
@@ -336,21 +345,38 @@ private:
                ::IsWindowEnabled(Popup);
     }
 
+    // With the taskbar set to show buttons where their windows are, the button sits on the
+    // monitor of the window it belongs to, the application window: that goes with the form it
+    // stands for whenever the form reaches another monitor (a move, a density change), and only
+    // then, so that an X window manager under Wine, which frames it, sees it move no more than
+    // it must.
+    void FollowForm(HWND Form) const
+    {
+        if (Form == nullptr || Form != FormItStandsFor(FApplicationWindow))
+            return;
+        HMONITOR formMonitor = ::MonitorFromWindow(Form, MONITOR_DEFAULTTONULL);
+        RECT place{};
+        if (formMonitor == nullptr || !::GetWindowRect(FApplicationWindow, &place))
+            return;
+        // By its corner: the window is 0 x 0, with no area to measure against a monitor.
+        if (formMonitor != ::MonitorFromPoint({place.left, place.top}, MONITOR_DEFAULTTONULL))
+            PlaceApplicationWindowOver(Form);
+    }
+
     // A message box opens on its owner's monitor, and the owner, the application window, is
     // 0 x 0 and out of sight wherever it is: it goes to the middle of the part of the form that
     // is on the screen, so that the box opens on the monitor the user is looking at rather than
     // on the primary one.
-    void PlaceApplicationWindowOverForm() const
+    void PlaceApplicationWindowOver(HWND Form) const
     {
         if (::IsIconic(FApplicationWindow))
             return;
-        HWND form = FormItStandsFor(FApplicationWindow);
         RECT frame{};
-        if (form == nullptr || !::IsWindowVisible(form) || !::GetWindowRect(form, &frame))
+        if (!::IsWindowVisible(Form) || !::GetWindowRect(Form, &frame))
             return;
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
-        if (!::GetMonitorInfoW(::MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor))
+        if (!::GetMonitorInfoW(::MonitorFromWindow(Form, MONITOR_DEFAULTTONEAREST), &monitor))
             return;
         RECT shown{};
         if (!::IntersectRect(&shown, &frame, &monitor.rcWork))

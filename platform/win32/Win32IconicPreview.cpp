@@ -124,6 +124,11 @@ void TIconicPreview::Provide(HWND Window) noexcept
         FLibrary->Find(FSetIconicThumbnail, "DwmSetIconicThumbnail");
         FLibrary->Find(FInvalidateIconicBitmaps, "DwmInvalidateIconicBitmaps");
     }
+    Renew(Window);
+}
+
+void TIconicPreview::Renew(HWND Window) const noexcept
+{
     if (FSetWindowAttribute == nullptr)
         return;
     // Refused without composition (and by Wine's dwmapi): then no preview is asked for, and the
@@ -131,6 +136,9 @@ void TIconicPreview::Provide(HWND Window) noexcept
     const BOOL on = TRUE;
     FSetWindowAttribute(Window, DWMWA_FORCE_ICONIC_REPRESENTATION, &on, sizeof(on));
     FSetWindowAttribute(Window, DWMWA_HAS_ICONIC_BITMAP, &on, sizeof(on));
+    // Peek at the button's thumbnail would fade every window to glass, the form included, and
+    // show the 0 x 0 application window in their place: nothing at all.
+    FSetWindowAttribute(Window, DWMWA_DISALLOW_PEEK, &on, sizeof(on));
 }
 
 void TIconicPreview::SendThumbnail(HWND Window, HWND Form, LPARAM MaximumSize) const

@@ -23,8 +23,9 @@ TBitmapHandle RenderWindowPicture(HWND Window, int MaxWidth, int MaxHeight);
 // point at the taskbar button.
 //
 // Only the thumbnail is provided, not the full-size peek picture: that one may be no larger
-// than the client area of the window it stands for, and the application window's is 0 x 0. Left
-// unanswered, the window manager shows its own default in its place.
+// than the client area of the window it stands for, and the application window's is 0 x 0. Peek
+// is switched off for the application window instead, so that pointing at the thumbnail leaves
+// the desktop, the form included, as it is.
 class TIconicPreview
 {
 public:
@@ -35,6 +36,9 @@ public:
     // Tells the window manager that Window provides its own pictures; the first call loads
     // dwmapi.dll.
     void Provide(HWND Window) noexcept;
+    // Says so again, as the window manager must be told when composition comes on; nothing
+    // before Provide.
+    void Renew(HWND Window) const noexcept;
     // Answers WM_DWMSENDICONICTHUMBNAIL to Window with Form's picture.
     void SendThumbnail(HWND Window, HWND Form, LPARAM MaximumSize) const;
     // The window manager keeps the picture it was last given until told it is out of date:

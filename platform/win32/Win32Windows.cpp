@@ -5,6 +5,8 @@
 #include "Win32LayerBridge.hpp"
 #include "Win32SystemLibrary.hpp"
 
+#include <dwmapi.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -34,6 +36,8 @@ TNativeRect FromRECT(const RECT& Rect)
 // program still starts on Windows 7, so they are looked up, not imported.
 using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using TEnableNonClientDpiScaling = BOOL(WINAPI*)(HWND);
+using TIsWindowArranged = BOOL(WINAPI*)(HWND);
 constexpr int EffectiveDpi = 0; // MDT_EFFECTIVE_DPI
 // Sent from Windows 10 1703 on, which the headers declare only for programs that require it.
 constexpr UINT WmGetDpiScaledSize = 0x02E4; // WM_GETDPISCALEDSIZE
@@ -68,6 +72,61 @@ TNativeSize FrameExtraAt(int PixelsPerInch)
         !adjustForDpi(&rect, FormStyle, FALSE, 0, static_cast<UINT>(PixelsPerInch)))
         ::AdjustWindowRectEx(&rect, FormStyle, FALSE, 0);
     return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+const TSystemLibrary& UserLibrary()
+{
+    static const TSystemLibrary user(L"user32.dll");
+    return user;
+}
+
+// Per-monitor awareness v1 (Windows 10 1607) leaves the caption and borders at the system's
+// density unless the window asks for them to follow its monitor's while it is being made; v2
+// does so by itself and takes the call as a no-op. Only then is the frame the one
+// AdjustWindowRectExForDpi computes for the density.
+void EnableFrameScaling(HWND Window) noexcept
+{
+    TEnableNonClientDpiScaling enableNonClientDpiScaling = nullptr;
+    if (UserLibrary().Find(enableNonClientDpiScaling, "EnableNonClientDpiScaling"))
+        enableNonClientDpiScaling(Window);
+}
+
+// Snapped to a side or a corner: Windows keeps the window's normal place for when it is taken
+// out of the arrangement, and the arrangement is the system's to size (Windows 10 and later).
+bool IsArranged(HWND Window) noexcept
+{
+    TIsWindowArranged isWindowArranged = nullptr;
+    return UserLibrary().Find(isWindowArranged, "IsWindowArranged") &&
+           isWindowArranged(Window) != FALSE;
+}
+
+// How far the window's rectangle reaches past what is seen of it: with composition on, the
+// sizing borders are invisible but still part of the rectangle (Windows 10 and later), so the
+// window is fitted to the work area by its visible frame.
+struct TFrameInsets
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+TFrameInsets InvisibleBordersOf(HWND Window, const RECT& WindowRect)
+{
+    static const TSystemLibrary dwm(L"dwmapi.dll");
+    decltype(&::DwmGetWindowAttribute) getWindowAttribute = nullptr;
+    RECT visible{};
+    // Refused without composition: then nothing of the rectangle is invisible.
+    if (!dwm.Find(getWindowAttribute, "DwmGetWindowAttribute") ||
+        FAILED(getWindowAttribute(Window, DWMWA_EXTENDED_FRAME_BOUNDS, &visible, sizeof(visible))))
+        return {};
+    const TFrameInsets insets{visible.left - WindowRect.left, visible.top - WindowRect.top,
+                              WindowRect.right - visible.right, WindowRect.bottom - visible.bottom};
+    const bool inside = insets.Left >= 0 && insets.Top >= 0 && insets.Right >= 0 &&
+                        insets.Bottom >= 0 &&
+                        insets.Left + insets.Right < WindowRect.right - WindowRect.left &&
+                        insets.Top + insets.Bottom < WindowRect.bottom - WindowRect.top;
+    return inside ? insets : TFrameInsets{};
 }
 
 TNativeRect WorkAreaOf(HMONITOR Monitor)
@@ -380,6 +439,7 @@ public:
             // Messages arrive before CreateWindowExW has returned the handle.
             created->FWindow = Window;
             ::SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            EnableFrameScaling(Window);
             // Given before the window system has made anything of the window, so that it takes
             // the icon with everything else instead of remaking it for each size.
             if (created->FIcon) {
@@ -465,8 +525,11 @@ private:
             if (::IsWindowVisible(FWindow) && !::IsIconic(FWindow) &&
                 ::GetWindowRect(FWindow, &frame))
                 FEvents.NativeFrameChanged(FromRECT(frame));
-            if (!OnlyTheOrderChanged(*reinterpret_cast<const WINDOWPOS*>(LParam)))
+            if (!OnlyTheOrderChanged(*reinterpret_cast<const WINDOWPOS*>(LParam))) {
                 PictureChanged();
+                ::SendMessageW(FApplicationWindow, WM_FORM_MOVED, 0,
+                               reinterpret_cast<LPARAM>(FWindow));
+            }
             return result;
         }
         default:
@@ -475,22 +538,38 @@ private:
     }
 
     // The form's layout follows the height of "0", not the density alone, so the window's size
-    // at another density is the form's to say, not the system's linear guess.
+    // at another density is the form's to say, not the system's linear guess: the client size
+    // the window has now (the user's or the system's, once it is on the screen), grown where the
+    // controls would not fit there. A maximized or arranged window is the system's to size.
     LRESULT AnswerScaledSize(int PixelsPerInch, SIZE* Size)
     {
-        if (Size == nullptr || PixelsPerInch <= 0)
+        if (Size == nullptr || PixelsPerInch <= 0 || !InNormalState())
+            return FALSE;
+        RECT client{};
+        if (!::GetClientRect(FWindow, &client))
             return FALSE;
         const TNativeFormFit fit = FEvents.NativeFitAt(PixelsPerInch);
+        const TNativeSize extra = FrameExtraAt(PixelsPerInch);
         // The monitor is not known here, only its density; the suggested rectangle is checked
         // against its work area once the window is there.
-        const TNativeSize size = NativeFitFrame(fit, FrameExtraAt(PixelsPerInch), {});
+        const TNativeSize size = NativeFitFrame(
+            {{client.right + extra.Width, client.bottom + extra.Height}, fit.ClientAtLeast}, extra,
+            {});
         Size->cx = size.Width;
         Size->cy = size.Height;
         return TRUE;
     }
 
+    bool InNormalState() const noexcept
+    {
+        return !::IsZoomed(FWindow) && !::IsIconic(FWindow) && !IsArranged(FWindow);
+    }
+
     // Windows reports the density in wParam (Wine only there) and suggests the rectangle to take,
-    // which keeps the window on the monitor that caused the change.
+    // which keeps the window on the monitor that caused the change. A maximized window's
+    // rectangle reaches past the work area on purpose (its borders hang off the screen), as an
+    // arranged one's reaches past what is seen of it: those take the suggestion as it is, and
+    // only a window in its normal state is fitted to the work area.
     void DensityChanged(int PixelsPerInch, const RECT* Suggested)
     {
         if (Suggested != nullptr)
@@ -500,12 +579,29 @@ private:
         if (PixelsPerInch <= 0)
             return;
         const TNativeFormFit fit = FEvents.NativeDensityChanged(PixelsPerInch);
+        if (InNormalState())
+            FitToWorkArea(PixelsPerInch, fit);
+        RepaintWithChildren();
+    }
+
+    // The window is kept inside the work area, as far as it fits there, measured by its
+    // visible frame.
+    void FitToWorkArea(int PixelsPerInch, const TNativeFormFit& Fit)
+    {
         RECT window{};
         if (!::GetWindowRect(FWindow, &window))
             return;
         const TNativeRect now = FromRECT(window);
-        HMONITOR monitor = ::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST);
-        const TNativeRect work = WorkAreaOf(monitor);
+        const TFrameInsets hidden = InvisibleBordersOf(FWindow, window);
+        const TNativeRect visibleWork =
+            WorkAreaOf(::MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST));
+        // The window's rectangle may reach past the work area by as much as it is invisible.
+        const TNativeRect work =
+            visibleWork.IsEmpty()
+                ? TNativeRect{}
+                : TNativeRect{visibleWork.Left - hidden.Left, visibleWork.Top - hidden.Top,
+                              visibleWork.Width + hidden.Left + hidden.Right,
+                              visibleWork.Height + hidden.Top + hidden.Bottom};
         // The suggested size is the form's own answer, made without knowing the monitor, and
         // Windows takes it only up to the monitor's size plus the frame: where it is more than
         // the work area, the window fills the work area instead and the rest is cut off.
@@ -515,12 +611,19 @@ private:
         const TNativeSize taken{withinWork(now.Width, work.Width),
                                 withinWork(now.Height, work.Height)};
         const TNativeSize size = NativeFitFrame(
-            {taken, fit.ClientAtLeast}, FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
-        const TNativeRect grown = NativePlaceGrownFrame(now, size, work);
+            {taken, Fit.ClientAtLeast}, FrameExtraAt(PixelsPerInch), {work.Width, work.Height});
+        const auto inside = [](int Start, int Extent, int WorkStart, std::int64_t WorkEnd) {
+            return static_cast<int>(
+                std::max<std::int64_t>(WorkStart, std::min<std::int64_t>(Start, WorkEnd - Extent)));
+        };
+        const TNativeRect grown =
+            work.IsEmpty() ? TNativeRect{now.Left, now.Top, size.Width, size.Height}
+                           : TNativeRect{inside(now.Left, size.Width, work.Left, work.Right()),
+                                         inside(now.Top, size.Height, work.Top, work.Bottom()),
+                                         size.Width, size.Height};
         if (grown != now)
             ::SetWindowPos(FWindow, nullptr, grown.Left, grown.Top, grown.Width, grown.Height,
                            SWP_NOZORDER | SWP_NOACTIVATE);
-        RepaintWithChildren();
     }
 
     void ForwardToChildren(UINT Message, WPARAM WParam, LPARAM LParam)

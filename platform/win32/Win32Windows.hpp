@@ -25,6 +25,9 @@ inline constexpr UINT WM_FORM_PAINTED = WM_APP + 6;
 // WM_FORM_PICTURE_CHANGED: what a form shows, or where or how large it is, has changed, so the
 // pictures the taskbar keeps of it are out of date.
 inline constexpr UINT WM_FORM_PICTURE_CHANGED = WM_APP + 7;
+// WM_FORM_MOVED: lParam is a form that has moved or changed its size, maybe to another monitor,
+// where the taskbar button of the form it stands for then belongs.
+inline constexpr UINT WM_FORM_MOVED = WM_APP + 8;
 
 void RegisterFormWindowClass(HINSTANCE Instance);
 void UnregisterFormWindowClass(HINSTANCE Instance) noexcept;

@@ -47,9 +47,10 @@ TestSupport::Bytes ExpectedResultFile()
 } // namespace
 
 // Each screen's layout comes from the stored form, not from the screen before: the controls and
-// the button's font double on the dense screen, the window grows there only as far as the
-// controls need, and back on the first screen everything is as stored; a click still writes the
-// exact file.
+// the button's font double on the dense screen, and back on the first screen they are as stored.
+// The window keeps the size it has, the stored one at first and then one the user gave it,
+// grown on the dense screen only as far as the controls need; the stored size is what it opened
+// with, not what it goes back to. A click still writes the exact file.
 TEST_F(DensityChangeTest, TheFormLaysItselfOutAgainOnAScreenOfAnotherDensityAndBack)
 {
     PostToLoop([] {
@@ -62,10 +63,12 @@ TEST_F(DensityChangeTest, TheFormLaysItselfOutAgainOnAScreenOfAnotherDensityAndB
         QScreen* dense = ScreenAtDensity(192);
         ASSERT_TRUE(standard != nullptr && dense != nullptr) << "two_screens.json not in use";
         ASSERT_EQ(window->screen(), standard);
-        const QSize storedSize = window->size();
 
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
+        for (const bool resizedByTheUser : {false, true}) {
+            SCOPED_TRACE(resizedByTheUser ? "a size the user gave it" : "the stored size");
+            if (resizedByTheUser)
+                window->resize(window->size() + QSize(150, 100));
+            const QSize before = window->size();
             window->windowHandle()->setScreen(dense);
             ASSERT_TRUE(QTest::qWaitFor([&] { return button->font().pixelSize() == 22; }))
                 << "the button's font at 192 dpi, now " << button->font().pixelSize();
@@ -74,14 +77,14 @@ TEST_F(DensityChangeTest, TheFormLaysItselfOutAgainOnAScreenOfAnotherDensityAndB
             EXPECT_EQ(button->geometry(), QRect(scaled(272), scaled(184), scaled(347) - scaled(272),
                                                 scaled(209) - scaled(184)));
             // Grown just enough: the far edges of the button and Image1 plus the near margin.
-            EXPECT_EQ(window->size(),
-                      QSize(std::max(storedSize.width(), scaled(347) + scaled(8)),
-                            std::max(storedSize.height(), scaled(268) + scaled(8))));
+            const QSize grown(std::max(before.width(), scaled(347) + scaled(8)),
+                              std::max(before.height(), scaled(268) + scaled(8)));
+            EXPECT_EQ(window->size(), grown);
 
             window->windowHandle()->setScreen(standard);
             ASSERT_TRUE(QTest::qWaitFor([&] { return button->font().pixelSize() == 11; }));
             EXPECT_EQ(button->geometry(), QRect(272, 184, 75, 25));
-            EXPECT_EQ(window->size(), storedSize);
+            EXPECT_EQ(window->size(), grown);
         }
         Click(window, button->geometry().center());
     });

@@ -13,6 +13,10 @@ keeps to them without Microsoft's validation tools:
   ICE91  no file, .ini file or shortcut goes into a folder that is per-user whatever ALLUSERS
          says, as Microsoft's rule has it: whatever the launch conditions, for a per-machine
          installation would not give them to the machine's other users
+  SEQUENCE  an upgrade that removes another product (the same program of the other
+         architecture, an older version) removes it right after InstallValidate, before
+         anything of this one is installed: removed later, it would take the program and the
+         shortcut the two share with it
 
     msi_tables.py PACKAGE
 
@@ -23,7 +27,7 @@ import subprocess
 import sys
 
 TABLES = ("Component", "Directory", "Registry", "RemoveFile", "Shortcut", "File", "IniFile",
-          "Feature", "LaunchCondition", "Property", "Upgrade")
+          "Feature", "LaunchCondition", "Property", "Upgrade", "InstallExecuteSequence")
 
 HKCR, HKCU, HKLM, HKU, EITHER = 0, 1, 2, 3, -1
 REGISTRY_KEY_PATH = 0x4
@@ -218,8 +222,31 @@ def ice91(package):
             if package.in_profile(directory, PER_USER_ONLY_FOLDERS)]
 
 
+def sequence(package):
+    removing = [row["ActionProperty"] for row in package.tables["Upgrade"]
+                if not int(row["Attributes"] or 0) & ONLY_DETECT]
+    if not removing:
+        return []
+    actions = sorted((int(row["Sequence"]), row["Action"])
+                     for row in package.tables["InstallExecuteSequence"]
+                     if row["Sequence"] and int(row["Sequence"]) > 0)
+    names = [action for _, action in actions]
+    if "RemoveExistingProducts" not in names:
+        return [f"{', '.join(removing)} find products to remove, but RemoveExistingProducts is "
+                "not in InstallExecuteSequence"]
+    if "InstallValidate" not in names:
+        return ["InstallValidate is not in InstallExecuteSequence"]
+    after = names[names.index("InstallValidate") + 1:]
+    if not after or after[0] != "RemoveExistingProducts":
+        place = names.index("RemoveExistingProducts")
+        before = f"after {names[place - 1]}" if place > 0 else "first"
+        return [f"RemoveExistingProducts comes {before}, not right after InstallValidate: the "
+                "products it removes would take what this one has installed"]
+    return []
+
+
 RULES = {"ICE38": ice38, "ICE43": ice43, "ICE57": ice57, "ICE61": ice61, "ICE64": ice64,
-         "ICE91": ice91}
+         "ICE91": ice91, "SEQUENCE": sequence}
 
 
 def problems(tables):

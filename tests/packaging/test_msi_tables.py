@@ -82,6 +82,14 @@ def put_the_program_into_local_app_data(tables):
         "UserProgramsFolder"
 
 
+def remove_the_old_product_after_installing(tables):
+    """The old product removed once the new one is in, as an upgrade scheduled after
+    InstallFinalize does it."""
+    finalize = int(row(tables, "InstallExecuteSequence", "Action", "InstallFinalize")["Sequence"])
+    row(tables, "InstallExecuteSequence", "Action",
+        "RemoveExistingProducts")["Sequence"] = str(finalize + 1)
+
+
 # Each copy breaks one rule; the check must name it.
 BROKEN = {
     "ICE38": keep_the_shortcut_by_its_folder,
@@ -90,6 +98,7 @@ BROKEN = {
     "ICE61": remove_the_same_version,
     "ICE64": make_a_start_menu_folder_that_stays,
     "ICE91": put_the_program_into_local_app_data,
+    "SEQUENCE": remove_the_old_product_after_installing,
 }
 
 

@@ -468,27 +468,37 @@ TEST_F(Win32DriverTest, TheApplicationWindowAnswersThePreviewRequestsAndKeepsNoG
     EXPECT_EQ(result, 0);
 }
 
-// dwmapi as Windows' window manager answers it, every call the program makes recorded: the
-// program reaches it through the driver's loading calls, which this puts in place for as long
-// as it lives.
-class DwmRecorder
+// dwmapi as Windows' window manager answers it, and user32's calls of Windows 10, every call the
+// program makes recorded: the program reaches them through the driver's loading calls, which
+// this puts in place for as long as it lives. Windows 10's invisible sizing borders and its
+// snapped windows are as the test says.
+class SystemCallsRecorder
 {
 public:
-    DwmRecorder() : FSaved(SystemLibraryCalls())
+    SystemCallsRecorder() : FSaved(SystemLibraryCalls())
     {
         Calls.clear();
+        Arranged = false;
+        InvisibleBorders = {};
         SystemLibraryCalls().GetProcAddress = &FindRecording;
     }
-    ~DwmRecorder() { SystemLibraryCalls() = FSaved; }
-    DwmRecorder(const DwmRecorder&) = delete;
-    DwmRecorder& operator=(const DwmRecorder&) = delete;
+    ~SystemCallsRecorder() { SystemLibraryCalls() = FSaved; }
+    SystemCallsRecorder(const SystemCallsRecorder&) = delete;
+    SystemCallsRecorder& operator=(const SystemCallsRecorder&) = delete;
 
     struct Call
     {
         std::string Name;
         HWND Window;
+        DWORD Attribute = 0;
+        BOOL Value = FALSE;
+        bool Visible = false;
     };
     static inline std::vector<Call> Calls;
+    // What IsWindowArranged answers for every window.
+    static inline bool Arranged = false;
+    // How far inside the window's rectangle DWMWA_EXTENDED_FRAME_BOUNDS puts its visible frame.
+    static inline RECT InvisibleBorders{};
 
     static int Count(const char* Name)
     {
@@ -498,11 +508,44 @@ public:
         return count;
     }
 
-private:
-    static HRESULT WINAPI SetWindowAttribute(HWND Window, DWORD, LPCVOID, DWORD)
+    // The last value the window's attribute was set to, or -1.
+    static int AttributeOf(HWND Window, DWORD Attribute)
     {
-        Calls.push_back({"DwmSetWindowAttribute", Window});
+        int value = -1;
+        for (const Call& call : Calls)
+            if (call.Name == "DwmSetWindowAttribute" && call.Window == Window &&
+                call.Attribute == Attribute)
+                value = call.Value;
+        return value;
+    }
+
+private:
+    static HRESULT WINAPI SetWindowAttribute(HWND Window, DWORD Attribute, LPCVOID Value,
+                                             DWORD Size)
+    {
+        BOOL value = FALSE;
+        if (Value != nullptr && Size == sizeof(BOOL))
+            value = *static_cast<const BOOL*>(Value);
+        Calls.push_back({"DwmSetWindowAttribute", Window, Attribute, value});
         return S_OK;
+    }
+    static HRESULT WINAPI GetWindowAttribute(HWND Window, DWORD Attribute, PVOID Value, DWORD Size)
+    {
+        RECT window{};
+        if (Attribute != DWMWA_EXTENDED_FRAME_BOUNDS || Size != sizeof(RECT) ||
+            !::GetWindowRect(Window, &window))
+            return E_INVALIDARG;
+        *static_cast<RECT*>(Value) = {
+            window.left + InvisibleBorders.left, window.top + InvisibleBorders.top,
+            window.right - InvisibleBorders.right, window.bottom - InvisibleBorders.bottom};
+        return S_OK;
+    }
+    static BOOL WINAPI IsWindowArranged(HWND) { return Arranged ? TRUE : FALSE; }
+    static BOOL WINAPI EnableNonClientDpiScaling(HWND Window)
+    {
+        Calls.push_back(
+            {"EnableNonClientDpiScaling", Window, 0, FALSE, ::IsWindowVisible(Window) != FALSE});
+        return TRUE;
     }
     static HRESULT WINAPI SetIconicThumbnail(HWND Window, HBITMAP, DWORD)
     {
@@ -536,6 +579,12 @@ private:
                 return as(&SetIconicLivePreviewBitmap);
             if (name == "DwmInvalidateIconicBitmaps")
                 return as(&InvalidateIconicBitmaps);
+            if (name == "DwmGetWindowAttribute")
+                return as(&GetWindowAttribute);
+            if (name == "IsWindowArranged")
+                return as(&IsWindowArranged);
+            if (name == "EnableNonClientDpiScaling")
+                return as(&EnableNonClientDpiScaling);
         }
         return ::GetProcAddress(Module, Name);
     }
@@ -555,17 +604,18 @@ BOOL CALLBACK TellOfNewColours(HWND Window, LPARAM)
 // application window's 0 x 0 client area.
 TEST_F(Win32DriverTest, TheTaskbarsPicturesAreRenewedWheneverWhatTheyShowChanges)
 {
-    const DwmRecorder dwm;
+    const SystemCallsRecorder dwm;
     const int result = RunProgram([] {
         HWND application = FindApplicationWindow();
         HWND form = FindForm1();
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(PumpUntil([] { return DwmRecorder::Count("DwmSetWindowAttribute") > 0; },
-                              "the pictures to be provided"));
+        ASSERT_TRUE(
+            PumpUntil([] { return SystemCallsRecorder::Count("DwmSetWindowAttribute") > 0; },
+                      "the pictures to be provided"));
         ::SendMessageW(application, WM_DWMSENDICONICTHUMBNAIL, 0, MAKELPARAM(150, 200));
         ::SendMessageW(application, WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, 0);
-        EXPECT_EQ(DwmRecorder::Count("DwmSetIconicThumbnail"), 1);
-        EXPECT_EQ(DwmRecorder::Count("DwmSetIconicLivePreviewBitmap"), 0);
+        EXPECT_EQ(SystemCallsRecorder::Count("DwmSetIconicThumbnail"), 1);
+        EXPECT_EQ(SystemCallsRecorder::Count("DwmSetIconicLivePreviewBitmap"), 0);
 
         RECT frame{};
         ASSERT_TRUE(::GetWindowRect(form, &frame));
@@ -602,16 +652,65 @@ TEST_F(Win32DriverTest, TheTaskbarsPicturesAreRenewedWheneverWhatTheyShowChanges
         };
         for (const Change& change : changes) {
             SCOPED_TRACE(change.Name);
-            DwmRecorder::Calls.clear();
+            SystemCallsRecorder::Calls.clear();
             change.Make();
             EXPECT_TRUE(PumpUntil(
                 [&] {
-                    return change.Done() && DwmRecorder::Count("DwmInvalidateIconicBitmaps") > 0;
+                    return change.Done() &&
+                           SystemCallsRecorder::Count("DwmInvalidateIconicBitmaps") > 0;
                 },
                 change.Name));
-            for (const DwmRecorder::Call& call : DwmRecorder::Calls)
+            for (const SystemCallsRecorder::Call& call : SystemCallsRecorder::Calls)
                 EXPECT_EQ(call.Window, application) << call.Name;
         }
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The application window's button shows the form through the thumbnail; peek, which would fade
+// every window, the form included, and show the 0 x 0 window in their place, is switched off for
+// it. Windows 7 forgets all of that while composition is off (its Basic theme), so it is said
+// again when composition comes on.
+TEST_F(Win32DriverTest, ThePreviewAttributesAreSetAgainWhenCompositionComesOnAndPeekIsOff)
+{
+    const SystemCallsRecorder recorder;
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        ASSERT_NE(FindForm1(), nullptr);
+        ASSERT_TRUE(
+            PumpUntil([] { return SystemCallsRecorder::Count("DwmSetWindowAttribute") > 0; },
+                      "the pictures to be provided"));
+        for (const bool compositionChanged : {false, true}) {
+            SCOPED_TRACE(compositionChanged ? "after WM_DWMCOMPOSITIONCHANGED" : "at the start");
+            if (compositionChanged) {
+                SystemCallsRecorder::Calls.clear();
+                ::SendMessageW(application, WM_DWMCOMPOSITIONCHANGED, 0, 0);
+            }
+            for (const DWORD attribute :
+                 {DWMWA_FORCE_ICONIC_REPRESENTATION, DWMWA_HAS_ICONIC_BITMAP, DWMWA_DISALLOW_PEEK})
+                EXPECT_EQ(SystemCallsRecorder::AttributeOf(application, attribute), TRUE)
+                    << "attribute " << attribute;
+        }
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Under per-monitor awareness v1 (Windows 10 1607) Windows scales the caption and borders only
+// for a window that asks while it is being made; the frame the driver computes for a density
+// is the scaled one.
+TEST_F(Win32DriverTest, TheFormAsksForItsFrameToFollowTheDensityWhileItIsBeingMade)
+{
+    const SystemCallsRecorder recorder;
+    const int result = RunProgram([] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        std::vector<SystemCallsRecorder::Call> asked;
+        for (const SystemCallsRecorder::Call& call : SystemCallsRecorder::Calls)
+            if (call.Name == "EnableNonClientDpiScaling")
+                asked.push_back(call);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Window, form);
+        EXPECT_FALSE(asked[0].Visible) << "asked after the window was shown";
     });
     EXPECT_EQ(result, 0);
 }
@@ -753,6 +852,15 @@ SIZE FrameExtraAt(int PixelsPerInch)
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The rectangle moved as little as keeps it inside Area, which it fits in.
+RECT MovedInto(const RECT& Area, const RECT& Rect)
+{
+    const LONG left =
+        std::max(Area.left, std::min(Rect.left, Area.right - (Rect.right - Rect.left)));
+    const LONG top = std::max(Area.top, std::min(Rect.top, Area.bottom - (Rect.bottom - Rect.top)));
+    return {left, top, left + Rect.right - Rect.left, top + Rect.bottom - Rect.top};
+}
+
 // What Windows does when the form goes to a monitor of another density: asks the window for its
 // size there, then tells it the density (wParam) with the rectangle to take (lParam).
 ::testing::AssertionResult MoveToDensity(HWND Form, int PixelsPerInch, RECT& Suggested)
@@ -773,11 +881,12 @@ SIZE FrameExtraAt(int PixelsPerInch)
 
 // Moved from monitor to monitor, the form lays itself out again each time from its stored
 // values: the font from its stored height, the controls by the measured "0", the window to the
-// rectangle Windows suggests from the form's own answer, grown only where the controls would be
-// cut off, and never beyond the work area: on a screen too small for the grown window (Windows
-// takes no window larger than the monitor plus its frame) the window fills the work area and the
-// far parts of the form are cut off. Back at 96 the form is as stored, and a click still writes
-// the exact file.
+// rectangle Windows suggests from the form's own answer, the client size it had grown only where
+// the controls would be cut off, moved as little as keeps it inside the work area and never
+// larger than that: on a screen too small for the
+// grown window (Windows takes no window larger than the monitor plus its frame) the window fills
+// the work area and the far parts of the form are cut off. Back at 96 the controls are as
+// stored, the window keeps the size it grew to, and a click still writes the exact file.
 TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredValuesEachTime)
 {
     const std::vector<std::vector<int>> paths = {
@@ -790,12 +899,12 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
         HWND button = FindChild(form, L"Button1");
         ASSERT_NE(button, nullptr);
         const auto photograph = [](int X, int Y) { return SourcePixel(X, Y); };
-        // Where the window stands: as stored, until the work area moves it.
-        POINT place{StoredFrame.left, StoredFrame.top};
         for (const std::vector<int>& path : paths) {
             for (const int pixelsPerInch : path) {
                 SCOPED_TRACE(::testing::Message()
                              << ::testing::PrintToString(path) << " at " << pixelsPerInch);
+                RECT clientBefore{};
+                ::GetClientRect(form, &clientBefore);
                 RECT suggested{};
                 ASSERT_TRUE(MoveToDensity(form, pixelsPerInch, suggested));
                 RECT frame{};
@@ -811,15 +920,14 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 const RECT image1 = ScaledRect(Image1, textHeight);
                 EXPECT_EQ(ChildRect(button), button1);
 
-                // Grown just enough: the window's size is the stored one, or where that would
-                // cut the controls off, their far edges plus the near margin, framed at the
-                // density as Windows frames it there.
+                // Grown just enough: the window keeps the client size it had, or where that
+                // would cut the controls off, takes their far edges plus the near margin,
+                // framed at the density as Windows frames it there.
                 const int margin = ::MulDiv(8, textHeight, 13);
                 const SIZE extra = FrameExtraAt(pixelsPerInch);
-                const SIZE needed{std::max<LONG>(StoredFrame.right - StoredFrame.left,
-                                                 button1.right + margin + extra.cx),
-                                  std::max<LONG>(StoredFrame.bottom - StoredFrame.top,
-                                                 image1.bottom + margin + extra.cy)};
+                const SIZE needed{
+                    std::max<LONG>(clientBefore.right, button1.right + margin) + extra.cx,
+                    std::max<LONG>(clientBefore.bottom, image1.bottom + margin) + extra.cy};
                 MONITORINFO monitor{};
                 monitor.cbSize = sizeof(monitor);
                 ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST),
@@ -830,13 +938,12 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                 RECT client{};
                 ::GetClientRect(form, &client);
                 if (fits) {
-                    EXPECT_EQ(frame, suggested);
+                    EXPECT_EQ(frame, MovedInto(work, suggested));
                     EXPECT_EQ(frame.right - frame.left, needed.cx);
                     EXPECT_EQ(frame.bottom - frame.top, needed.cy);
                     for (const RECT& control : {ScaledRect(ImageTemp, textHeight), image1, button1})
                         EXPECT_TRUE(Contains(client, control)) << control << " in " << client;
                 } else {
-                    place = {frame.left, frame.top};
                     EXPECT_TRUE(Contains(work, frame)) << frame << " in the work area " << work;
                     EXPECT_EQ(frame.right - frame.left,
                               std::min<LONG>(needed.cx, work.right - work.left))
@@ -856,12 +963,6 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                         << "the photograph at its natural size";
                 }
             }
-            // Back at 96 the window has its stored size again, where it stands.
-            RECT frame{};
-            ::GetWindowRect(form, &frame);
-            EXPECT_EQ(frame, (RECT{place.x, place.y, place.x + StoredFrame.right - StoredFrame.left,
-                                   place.y + StoredFrame.bottom - StoredFrame.top}))
-                << ::testing::PrintToString(path);
         }
         EXPECT_EQ(ChildRect(button), Button1);
         ::SendMessageW(button, BM_CLICK, 0, 0);
@@ -873,4 +974,201 @@ TEST_F(Win32DriverTest, MovedBetweenDensitiesTheFormLaysItselfOutFromItsStoredVa
                                         return SourcePixel(Column, 99 - StoredRow).Blue;
                                     }});
     EXPECT_EQ(ReadFileBytes(FFolder.Path() / "Image_Test01.bmp"), expected);
+}
+
+namespace {
+
+RECT WorkAreaOf(HWND Window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+RECT Inflated(const RECT& Rect, const RECT& By)
+{
+    return {Rect.left - By.left, Rect.top - By.top, Rect.right + By.right, Rect.bottom + By.bottom};
+}
+
+// The density changes as Windows makes it for a window that is not in its normal state:
+// WM_GETDPISCALEDSIZE is left to the system, and WM_DPICHANGED suggests the rectangle as the
+// system has arranged it.
+::testing::AssertionResult ChangeDensityTo(HWND Form, int PixelsPerInch, const RECT& Suggested)
+{
+    SIZE size{};
+    if (::SendMessageW(Form, WmGetDpiScaledSize, static_cast<WPARAM>(PixelsPerInch),
+                       reinterpret_cast<LPARAM>(&size)))
+        return ::testing::AssertionFailure()
+               << "WM_GETDPISCALEDSIZE answered with " << size.cx << " x " << size.cy;
+    ::SendMessageW(Form, WM_DPICHANGED, MAKEWPARAM(PixelsPerInch, PixelsPerInch),
+                   reinterpret_cast<LPARAM>(&Suggested));
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// A maximized window's rectangle reaches past the work area by its sizing borders, and a snapped
+// one's past what is seen of it (Windows 10's invisible borders): after a density change both
+// take the rectangle Windows suggests as it is, and stay as they were arranged. A window in its
+// normal state is fitted to the work area by its visible frame, not by its rectangle.
+TEST_F(Win32DriverTest,
+       ADensityChangeKeepsAMaximizedOrSnappedWindowAndFitsANormalOneByItsVisibleFrame)
+{
+    const SystemCallsRecorder recorder;
+    const int result = RunProgram([] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        HWND button = FindChild(form, L"Button1");
+        const RECT work = WorkAreaOf(form);
+        // A maximized window's borders past the screen's edges, and Windows 10's invisible
+        // ones, no wider than Wine lets a window be (its largest is the screen and a frame).
+        const RECT maximizedBorders{4, 4, 4, 4};
+        const RECT invisible{5, 0, 5, 5};
+        const auto fontHeight = [&] {
+            LOGFONTW font{};
+            ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)),
+                         sizeof(font), &font);
+            return font.lfHeight;
+        };
+
+        {
+            SCOPED_TRACE("maximized");
+            ::ShowWindow(form, SW_MAXIMIZE);
+            ASSERT_TRUE(PumpUntil([&] { return ::IsZoomed(form) != FALSE; }, "Form1 maximized"));
+            const RECT suggested = Inflated(work, maximizedBorders);
+            ASSERT_TRUE(ChangeDensityTo(form, 144, suggested));
+            RECT frame{};
+            ::GetWindowRect(form, &frame);
+            EXPECT_EQ(frame, suggested);
+            EXPECT_TRUE(::IsZoomed(form));
+            EXPECT_EQ(fontHeight(), ::MulDiv(-11, 144, 96)) << "the controls laid out at 144 dpi";
+            ASSERT_TRUE(ChangeDensityTo(form, 96, Inflated(work, maximizedBorders)));
+            ::ShowWindow(form, SW_RESTORE);
+            ASSERT_TRUE(PumpUntil([&] { return !::IsZoomed(form); }, "Form1 restored"));
+        }
+        {
+            SCOPED_TRACE("snapped to the left half");
+            SystemCallsRecorder::Arranged = true;
+            const RECT suggested = Inflated(
+                {work.left, work.top, work.left + (work.right - work.left) / 2, work.bottom},
+                invisible);
+            ASSERT_TRUE(ChangeDensityTo(form, 144, suggested));
+            RECT frame{};
+            ::GetWindowRect(form, &frame);
+            EXPECT_EQ(frame, suggested);
+            EXPECT_EQ(fontHeight(), ::MulDiv(-11, 144, 96)) << "the controls laid out at 144 dpi";
+            SystemCallsRecorder::Arranged = false;
+        }
+        {
+            SCOPED_TRACE("normal, its visible frame filling the work area");
+            SystemCallsRecorder::InvisibleBorders = invisible;
+            // Its rectangle reaches past the work area just by the invisible borders: it stays.
+            const RECT filling = Inflated(work, invisible);
+            ::SetWindowPos(form, nullptr, filling.left, filling.top, filling.right - filling.left,
+                           filling.bottom - filling.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT suggested{};
+            ASSERT_TRUE(MoveToDensity(form, 96, suggested));
+            RECT frame{};
+            ::GetWindowRect(form, &frame);
+            EXPECT_EQ(frame, filling);
+            // Reaching further, it is brought back to where its visible frame fills the work
+            // area.
+            suggested = Inflated(filling, RECT{20, 20, 20, 20});
+            ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(96, 96),
+                           reinterpret_cast<LPARAM>(&suggested));
+            ::GetWindowRect(form, &frame);
+            EXPECT_EQ(frame, filling);
+        }
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The stored size is what the window opens with, not what it goes back to: a window the user
+// made larger keeps its client size at another density, and back again, where the controls fit
+// in it; where they would not, it grows just enough, and moves as little as keeps it inside the
+// work area.
+TEST_F(Win32DriverTest, ASizeTheUserGaveTheWindowSurvivesDensityChanges)
+{
+    const int result = RunProgram([] {
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        HWND button = FindChild(form, L"Button1");
+        RECT frame{};
+        ::GetWindowRect(form, &frame);
+        // As the user drags the window's corner.
+        ::SetWindowPos(form, nullptr, 0, 0, frame.right - frame.left + 200,
+                       frame.bottom - frame.top + 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        for (const int pixelsPerInch : {144, 96, 240, 96}) {
+            SCOPED_TRACE(pixelsPerInch);
+            RECT before{};
+            ::GetClientRect(form, &before);
+            RECT suggested{};
+            ASSERT_TRUE(MoveToDensity(form, pixelsPerInch, suggested));
+            const int textHeight = ZeroHeightInFontOf(button);
+            const int margin = ::MulDiv(8, textHeight, 13);
+            const RECT button1 = ScaledRect(Button1, textHeight);
+            const RECT image1 = ScaledRect(Image1, textHeight);
+            const SIZE extra = FrameExtraAt(pixelsPerInch);
+            EXPECT_EQ(suggested.right - suggested.left,
+                      std::max<LONG>(before.right, button1.right + margin) + extra.cx);
+            EXPECT_EQ(suggested.bottom - suggested.top,
+                      std::max<LONG>(before.bottom, image1.bottom + margin) + extra.cy);
+            // Kept inside the work area, which it fits in on every display the tests use.
+            const RECT work = WorkAreaOf(form);
+            ASSERT_LE(suggested.right - suggested.left, work.right - work.left) << work;
+            ASSERT_LE(suggested.bottom - suggested.top, work.bottom - work.top) << work;
+            ::GetWindowRect(form, &frame);
+            EXPECT_EQ(frame, MovedInto(work, suggested));
+        }
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// With the taskbar showing buttons where their windows are, the button sits on the monitor of
+// the window it belongs to, the application window, which therefore goes with the form to
+// whatever monitor the form reaches. Wine gives one monitor: the application window is put off
+// every monitor first, as it would be on one the form has left.
+TEST_F(Win32DriverTest, TheApplicationWindowFollowsTheFormToItsMonitor)
+{
+    const int result = RunProgram([] {
+        HWND application = FindApplicationWindow();
+        HWND form = FindForm1();
+        ASSERT_NE(form, nullptr);
+        // The form the taskbar button stands for is the one that was last active.
+        ASSERT_TRUE(FormActiveWithButton1Focused("Form1 to be active with Button1 focused"));
+        const struct
+        {
+            const char* Name;
+            std::function<void()> Move;
+        } moves[] = {
+            {"a move",
+             [&] {
+                 ::SetWindowPos(form, nullptr, 40, 30, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             }},
+            {"a density change",
+             [&] {
+                 RECT suggested{};
+                 ASSERT_TRUE(MoveToDensity(form, 144, suggested));
+             }},
+        };
+        for (const auto& move : moves) {
+            SCOPED_TRACE(move.Name);
+            ::SetWindowPos(application, nullptr, -30000, -30000, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_EQ(::MonitorFromWindow(application, MONITOR_DEFAULTTONULL), nullptr);
+            move.Move();
+            HMONITOR formMonitor = ::MonitorFromWindow(form, MONITOR_DEFAULTTONULL);
+            ASSERT_NE(formMonitor, nullptr);
+            EXPECT_EQ(::MonitorFromWindow(application, MONITOR_DEFAULTTONULL), formMonitor);
+            RECT frame{};
+            RECT owner{};
+            ::GetWindowRect(form, &frame);
+            ::GetWindowRect(application, &owner);
+            EXPECT_TRUE(::PtInRect(&frame, POINT{owner.left, owner.top}))
+                << "the application window at " << owner << ", the form at " << frame;
+        }
+    });
+    EXPECT_EQ(result, 0);
 }
