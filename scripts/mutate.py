@@ -238,7 +238,11 @@ MUTANTS = [
       "windowed != nullptr && fontChanged)", "windowed != nullptr && fontChanged && false)"),
     M("density-change-not-repainted", "platform/controls/Forms.cpp",
       "        ScaleToDensity(PixelsPerInch, MeasureZeroOnScreen);\n        Invalidate();",
-      "        ScaleToDensity(PixelsPerInch, MeasureZeroOnScreen);"),
+      "        ScaleToDensity(PixelsPerInch, MeasureZeroOnScreen);",
+      "each driver repaints the window once the form has scaled (the Windows driver with its "
+      "children, the Qt driver through update() in its normal state), and every control the "
+      "scaling moves "
+      "invalidates its old and its new place"),
     M("density-fit-from-current-size", "platform/controls/Forms.cpp",
       "        return {FDesign->Frame,\n", "        return {TNativeSize{Width(), Height()},\n",
       "the form's own rectangle is the stored one throughout: scaling keeps it, and no driver "
