@@ -241,8 +241,7 @@ MUTANTS = [
       "        ScaleToDensity(PixelsPerInch, MeasureZeroOnScreen);",
       "each driver repaints the window once the form has scaled (the Windows driver with its "
       "children, the Qt driver through update() in its normal state), and every control the "
-      "scaling moves "
-      "invalidates its old and its new place"),
+      "scaling moves invalidates its old and its new place"),
     M("density-fit-from-current-size", "platform/controls/Forms.cpp",
       "        return {FDesign->Frame,\n", "        return {TNativeSize{Width(), Height()},\n",
       "the form's own rectangle is the stored one throughout: scaling keeps it, and no driver "
