@@ -21,7 +21,7 @@
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=GRAYLEVEL_CLEAN_ROOTS bash "$0" "$@"
+  exec sudo --preserve-env=GRAYLEVEL_CLEAN_ROOTS,GRAYLEVEL_BUILD_FOLDER bash "$0" "$@"
 fi
 
 roots=${GRAYLEVEL_CLEAN_ROOTS:-/var/lib/graylevel}
@@ -126,6 +126,11 @@ build() {
   output=$(cd "$output" && pwd -P)
   local sources
   sources=$(cd "$(dirname "$dsc")" && pwd -P)
+  # Where the source is unpacked: GRAYLEVEL_BUILD_FOLDER (under /build) names another place, for
+  # a second build that shows the package does not depend on it.
+  local folder=${GRAYLEVEL_BUILD_FOLDER:-/build/source} parent
+  case "$folder" in /build/?*) ;; *) fail "GRAYLEVEL_BUILD_FOLDER must lie under /build" ;; esac
+  parent=$(dirname "$folder")
   # The build daemons' way: the Build-Depends of the .dsc and nothing else, then the build as an
   # unprivileged user, parallel as the machine allows, its tests included unless
   # DEB_BUILD_OPTIONS says nocheck.
@@ -133,13 +138,13 @@ build() {
   script='
     apt-get -q update >/dev/null
     DEBIAN_FRONTEND=noninteractive apt-get -q -y build-dep "/work/1/'"$(basename "$dsc")"'" >/dev/null
-    mkdir /build && chown builder: /build
-    cd /build
-    su builder -c "dpkg-source -x /work/1/'"$(basename "$dsc")"' source >/dev/null"
-    cd source
+    mkdir -p "'"$parent"'" && chown -R builder: /build
+    cd "'"$parent"'"
+    su builder -c "dpkg-source -x /work/1/'"$(basename "$dsc")"' '"$(basename "$folder")"' >/dev/null"
+    cd "'"$(basename "$folder")"'"
     unshare --net -- su builder -c "env DEB_BUILD_OPTIONS=\"parallel='"$(nproc)"' '"${DEB_BUILD_OPTIONS:-}"'\" \
       dpkg-buildpackage -us -uc -b"
-    cp /build/*.deb /build/*.changes /build/*.buildinfo /work/2/
+    cp "'"$parent"'"/*.deb "'"$parent"'"/*.changes "'"$parent"'"/*.buildinfo /work/2/
   '
   echo "clean-build.sh: building $(basename "$dsc") in a minimal $release root"
   in_overlay "$script" "$sources" "$output" >"$output/build.log" 2>&1 || {
