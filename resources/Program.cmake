@@ -15,6 +15,12 @@ set(GRAYLEVEL_DEVELOPERS "The graylevel developers")
 set(GRAYLEVEL_HOMEPAGE_URL "https://graylevel.example.org" CACHE STRING
   "Where graylevel is published; its docs/screenshots/ serves the README's screenshots")
 set(GRAYLEVEL_APPSTREAM_ID "org.example.graylevel")
+# Under which terms it comes (an SPDX expression, as AppStream takes it): the program's own
+# licence, and that of the photograph it embeds. Every package carries both texts.
+set(GRAYLEVEL_PROJECT_LICENSE "MIT AND CC-BY-2.0")
+set(GRAYLEVEL_LICENSE_FILE "${CMAKE_CURRENT_LIST_DIR}/../LICENSE")
+cmake_path(NORMAL_PATH GRAYLEVEL_LICENSE_FILE)
+set(GRAYLEVEL_PHOTOGRAPH_NOTICE "${CMAKE_CURRENT_LIST_DIR}/NOTICE.md")
 
 # Who publishes a build (the Windows version resource and installer name them): placeholders
 # until a publisher sets their own, which a release build insists on.

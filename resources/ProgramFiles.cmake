@@ -8,7 +8,7 @@ configure_file(${GRAYLEVEL_RESOURCES_DIR}/graylevel.metainfo.xml.in
 block(SCOPE_FOR VARIABLES)
   set(identity "{}")
   foreach(fact NAME VERSION RELEASE_DATE DESCRIPTION DEVELOPERS HOMEPAGE_URL APPSTREAM_ID
-          PUBLISHER COPYRIGHT PLACEHOLDER_PUBLISHER PLACEHOLDER_COPYRIGHT)
+          PROJECT_LICENSE PUBLISHER COPYRIGHT PLACEHOLDER_PUBLISHER PLACEHOLDER_COPYRIGHT)
     string(TOLOWER "${fact}" key)
     string(REPLACE "\\" "\\\\" value "${GRAYLEVEL_${fact}}")
     string(REPLACE "\"" "\\\"" value "${value}")

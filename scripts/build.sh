@@ -30,5 +30,18 @@ fi
 
 # The 32-bit Linux build runs its tools and tests under an emulator, unpacked into the build tree.
 [ "$flavour" != linux-i386 ] || bash scripts/emulator.sh >/dev/null
-cmake --preset "$flavour" -B "$folder" >/dev/null
+# A folder configured with another generator than its preset now names is configured afresh:
+# CMake refuses to change a build folder's generator.
+configure_errors=$(mktemp)
+trap 'rm -f "$configure_errors"' EXIT
+if ! cmake --preset "$flavour" -B "$folder" >/dev/null 2>"$configure_errors"; then
+  if ! grep -q "Does not match the generator used previously" "$configure_errors"; then
+    cat "$configure_errors" >&2
+    exit 1
+  fi
+  rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+  cmake --preset "$flavour" -B "$folder" >/dev/null
+else
+  cat "$configure_errors" >&2
+fi
 cmake --build "$folder" -j "$(nproc)"

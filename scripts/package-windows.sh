@@ -7,8 +7,8 @@
 #   scripts/package-windows.sh [--throw-away-certificate]    the .msi files are left in build-msi/
 #
 # Beside each package it leaves the portable zip of the same program
-# (graylevel-<version>-<arch>.zip: the program, its licence, a read-me), and runs the 64-bit one
-# under Wine from its unpacked folder.
+# (graylevel-<version>-<arch>.zip: the program, its licence, the photograph's notice, a
+# read-me), and runs the 64-bit one under Wine from its unpacked folder.
 #
 # Given a publisher's certificate, it signs both programs and both packages with Authenticode
 # (osslsigncode), checks the signatures and that signing changed nothing else:

@@ -4,7 +4,8 @@
 # in them; the Windows programs' portable zips too. The first builds are the ones
 # scripts/test.sh has made before (built here if
 # missing): build-windows/ and build-windows-i686/ (graylevel.exe for 64 and 32 bits) and
-# build-deb/ (the Debian package, scripts/package-deb.sh).
+# build-deb/ (the Debian package, scripts/package-deb.sh, whose source package is built again
+# in the same minimal root, unpacked in another folder).
 #
 #   scripts/reproducible.sh [windows] [windows-i686] [deb]     all three without arguments
 set -euo pipefail
@@ -48,11 +49,14 @@ for check in "${checks[@]}"; do
       compare "$zip (portable zip)" "build-$check/$zip" "$copy/build-$check/$zip"
       ;;
     deb)
-      [ -n "$(ls build-deb/graylevel_*.deb 2>/dev/null)" ] || bash scripts/package-deb.sh
-      (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b \
-        >"$scratch/deb.log" 2>&1) || { tail -n 60 "$scratch/deb.log"; exit 1; }
-      dpkg-deb --extract "$(ls build-deb/graylevel_*.deb)" "$scratch/first"
-      dpkg-deb --extract "$(ls "$copy"/../graylevel_*.deb)" "$scratch/second"
+      [ -n "$(ls build-deb/graylevel_*.dsc 2>/dev/null)" ] || bash scripts/package-deb.sh
+      # The same source package built again in the same minimal root, unpacked in another
+      # folder: the same compiler and libraries, so that only the place could differ.
+      release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+      GRAYLEVEL_BUILD_FOLDER=/build/another/place/graylevel \
+        bash scripts/clean-build.sh build "$release" build-deb/graylevel_*.dsc "$scratch/deb"
+      dpkg-deb --extract build-deb/graylevel_*_*.deb "$scratch/first"
+      dpkg-deb --extract "$scratch"/deb/graylevel_*_*.deb "$scratch/second"
       compare "/usr/bin/graylevel (Debian package)" "$scratch/first/usr/bin/graylevel" \
         "$scratch/second/usr/bin/graylevel"
       ;;

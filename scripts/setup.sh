@@ -27,6 +27,8 @@ packages=(
   hyperfine util-linux fonts-dejavu-core python3 zlib1g-dev
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
+  # Reads the licence texts in LICENSE and debian/copyright as Debian's tools do.
+  licensecheck
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3-pefile msitools wixl
   # The 32-bit Linux build of the layer and its tests (qemu itself is unpacked privately by
   # scripts/emulator.sh, never installed).

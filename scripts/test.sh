@@ -4,12 +4,14 @@
 # under qemu, checks that the tree builds warning-free with Debian's flags, runs the Windows
 # build's unit and end-to-end tests under Wine, builds the 32-bit Windows program and its tests,
 # checks its file and runs them under 32-bit Wine under qemu, installs, uses and removes the
-# Windows Installer package under Wine, builds, checks, installs and runs the Debian package,
-# checks that the Windows programs and the package's come out the same from another folder, and
-# fuzzes each reader briefly. Then the same checkout in a Debian 13 root (scripts/debian13.sh):
-# set up there, the CI flavour with GCC 14 and every Linux test, the clang flavour with its clang,
-# the Debian package, and the Windows program built above under its Wine, test by test beside
-# the first Wine's results.
+# Windows Installer package under Wine, makes the Debian source package and builds it in a
+# minimal Debian 12 root with its window-less tests, checks it and runs its autopkgtest in
+# another such root (scripts/package-deb.sh), checks that the Windows programs and the package's
+# come out the same from another folder, and fuzzes each reader briefly. Then the same checkout
+# in a Debian 13 root (scripts/debian13.sh): set up there, the CI flavour with GCC 14 and every
+# Linux test, the clang flavour with its clang, and the Windows program built above under its
+# Wine, test by test beside the first Wine's results; and the Debian package built and tested in
+# a minimal Debian 13 root as in the Debian 12 one.
 #
 #   bash scripts/test.sh           every step
 #   bash scripts/test.sh STEP...   the named steps only (bash scripts/test.sh --list names them)
@@ -134,6 +136,14 @@ debian13_windows_under_wine() {
   return "$status"
 }
 
+# The Debian package from its source package, built and tested in a minimal Debian 13 root as
+# on Debian 12 (scripts/package-deb.sh), and checked with Debian 13's lintian too.
+debian13_package() {
+  bash scripts/package-deb.sh --release trixie
+  in_debian13 lintian --pedantic --fail-on error,warning,info,pedantic --info \
+    build-deb-trixie/graylevel_*.dsc build-deb-trixie/graylevel_*.changes
+}
+
 # The Windows Installer packages scripts/package.sh made and signed on the host, installed, used,
 # upgraded, replaced and removed under the root's Wine.
 debian13_installer_under_wine() {
@@ -155,7 +165,7 @@ steps=(
   "windows|windows: build, Wine tests|build_windows_and_test_under_wine"
   "windows-i686|windows-i686: file, Wine32/qemu|build_windows_i686_check_its_file_and_run_it"
   "installer|windows installer: Wine|bash scripts/package.sh windows --throw-away-certificate"
-  "deb|Debian package: build, run|bash scripts/package.sh"
+  "deb|Debian package: clean build, autopkgtest|bash scripts/package.sh"
   "reproducible|reproducible: exe, deb|bash scripts/reproducible.sh"
   "fuzz|fuzz: build, smoke|bash scripts/fuzz.sh smoke"
 )
@@ -166,7 +176,7 @@ case "$release" in
       "debian13-setup|Debian 13: root, set up (rest)|debian13_setup"
       "debian13-ci|Debian 13: ci (g++ 14): build, test|in_debian13 bash scripts/test.sh ci"
       "debian13-clang|Debian 13: clang++ 19: build|in_debian13 bash scripts/test.sh clang"
-      "debian13-deb|Debian 13: package: build, run|in_debian13 bash scripts/package.sh"
+      "debian13-deb|Debian 13: package: clean build, autopkgtest|debian13_package"
       "debian13-windows|Debian 13: Wine 10 tests|debian13_windows_under_wine"
       "debian13-installer|Debian 13: installer: Wine 10|debian13_installer_under_wine"
     )
@@ -210,10 +220,19 @@ trap print_times EXIT
 
 # The machine is set up first, whichever steps were asked for: making the root needs its
 # debootstrap. The root then starts in the background when any Debian 13 step will run.
+# The minimal roots the Debian package is built in are made (or checked) in the background too;
+# the package steps wait for them.
 start_the_root_when_needed() {
   for entry in "${chosen[@]}"; do
     case "${entry%%|*}" in debian13-*) start_making_the_root ;; esac
+    case "${entry%%|*}" in
+      deb) start_making_a_clean_root "$(. /etc/os-release && echo "$VERSION_CODENAME")" ;;
+      debian13-deb) start_making_a_clean_root trixie ;;
+    esac
   done
+}
+start_making_a_clean_root() {
+  bash scripts/clean-build.sh make "$1" >/dev/null 2>&1 &
 }
 if [ "${chosen[0]%%|*}" != setup ]; then
   bash scripts/setup.sh

@@ -20,6 +20,13 @@ find_program(GRAYLEVEL_WIXL wixl)
 set(GRAYLEVEL_MSI_PROGRAM "" CACHE FILEPATH
   "The graylevel.exe the Windows Installer package holds; empty: this build's")
 
+# The program's licence and the photograph's notice go beside the program, with Windows' line
+# ends.
+configure_file("${GRAYLEVEL_LICENSE_FILE}" "${PROJECT_BINARY_DIR}/licence/LICENCE.txt" @ONLY
+  NEWLINE_STYLE WIN32)
+configure_file("${GRAYLEVEL_PHOTOGRAPH_NOTICE}" "${PROJECT_BINARY_DIR}/licence/NOTICE.txt" @ONLY
+  NEWLINE_STYLE WIN32)
+
 function(graylevel_msi target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION" "")
   set(package "${GRAYLEVEL_NAME}-${arg_VERSION}-${graylevel_msi_arch}.msi")
@@ -29,7 +36,7 @@ function(graylevel_msi target)
   set(components)
   # The program's component is kept by its file in the programs folder (its name says so, as
   # the GUID of a component whose key path moved must change).
-  foreach(component Program Shortcut)
+  foreach(component Program Shortcut Licence)
     set(identity "${component}")
     if(component STREQUAL Program)
       set(identity "ProgramFile")
@@ -71,9 +78,11 @@ function(graylevel_msi target)
             -D "ProductCode=${product_code}" ${components}
             -D "ProgramFile=$<PATH:RELATIVE_PATH,${program},${PROJECT_BINARY_DIR}>"
             -D "IconFile=graylevel.ico"
+            -D "LicenceFile=licence/LICENCE.txt" -D "NoticeFile=licence/NOTICE.txt"
             -o "${package}" "${PROJECT_SOURCE_DIR}/packaging/windows/graylevel.wxs"
     DEPENDS graylevel "${program}" "${PROJECT_SOURCE_DIR}/packaging/windows/graylevel.wxs"
-            "${PROJECT_BINARY_DIR}/graylevel.rc"
+            "${PROJECT_BINARY_DIR}/graylevel.rc" "${PROJECT_BINARY_DIR}/licence/LICENCE.txt"
+            "${PROJECT_BINARY_DIR}/licence/NOTICE.txt"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     COMMENT "Making the Windows Installer package ${package}"
     VERBATIM)

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""The portable zip of the Windows program: one folder holding the program, its licence and a
-short read-me, for users who run it without installing it. The same inputs give the same bytes:
+"""The portable zip of the Windows program: one folder holding the program, its licence, the
+notice of the photograph it shows and a short read-me, for users who run it without installing it. The same inputs give the same bytes:
 entries in a fixed order, each dated the day of the version, with fixed attributes.
 
-    portable_zip.py OUTPUT PROGRAM IDENTITY_JSON LICENCE ARCHITECTURE
+    portable_zip.py OUTPUT PROGRAM IDENTITY_JSON LICENCE NOTICE ARCHITECTURE
 """
 
 import json
@@ -25,7 +25,8 @@ To remove it, delete the folder.
 Windows 7 or later. The installer (graylevel-{version}-{architecture}.msi) does the same and
 adds a Start-menu entry that works in your Pictures folder.
 
-LICENCE.txt says under which terms the program and the photograph it shows come.
+LICENCE.txt says under which terms the program comes, NOTICE.txt those of the photograph it
+shows.
 Home: {homepage_url}
 """
 
@@ -47,10 +48,10 @@ def entry(archive, name, data, date):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         print(__doc__, file=sys.stderr)
         return 2
-    output, program, identity_file, licence, architecture = sys.argv[1:]
+    output, program, identity_file, licence, notice, architecture = sys.argv[1:]
     identity = json.loads(Path(identity_file).read_text(encoding="utf-8"))
     year, month, day = (int(part) for part in identity["release_date"].split("-"))
     date = (year, month, day, 0, 0, 0)
@@ -63,6 +64,8 @@ def main():
         entry(archive, f"{folder}/graylevel.exe", Path(program).read_bytes(), date)
         entry(archive, f"{folder}/LICENCE.txt",
               windows_text(Path(licence).read_text(encoding="utf-8")), date)
+        entry(archive, f"{folder}/NOTICE.txt",
+              windows_text(Path(notice).read_text(encoding="utf-8")), date)
         entry(archive, f"{folder}/README.txt", windows_text(read_me), date)
     partial.replace(output)
     return 0

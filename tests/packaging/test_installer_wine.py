@@ -240,7 +240,7 @@ class InstallerTest(wine.WineSessionTestCase):
         self.assertEqual((self.install_folder / "graylevel.exe").read_bytes(),
                          Path(PROGRAM_FILE).read_bytes())
         self.assertEqual(sorted(path.name for path in self.install_folder.iterdir()),
-                         ["graylevel.exe"])
+                         ["LICENCE.txt", "NOTICE.txt", "graylevel.exe"])
         self.assertShortcut()
 
         self.check_started_from_the_shortcut_writes_into_pictures()

@@ -36,7 +36,9 @@ class PortableZipTest(wine.WineSessionTestCase):
             names = archive.namelist()
             folder = names[0].split("/")[0]
             self.assertEqual(sorted(names), [f"{folder}/{name}" for name in
-                                             ("LICENCE.txt", "README.txt", "graylevel.exe")])
+                                             ("LICENCE.txt", "NOTICE.txt", "README.txt",
+                                              "graylevel.exe")])
+            self.assertIn("MIT License", archive.read(f"{folder}/LICENCE.txt").decode("utf-8"))
             self.assertEqual(archive.read(f"{folder}/graylevel.exe"),
                              Path(PROGRAM_FILE).read_bytes())
             read_me = archive.read(f"{folder}/README.txt").decode("utf-8")
@@ -71,7 +73,8 @@ class PortableZipTest(wine.WineSessionTestCase):
         self.close_and_expect_exit_code_zero(session, window, process)
         wait_for(lambda: process.poll() is not None, "the program to end")
         self.assertEqual(sorted(path.name for path in unpacked.iterdir()),
-                         sorted(["LICENCE.txt", "README.txt", "graylevel.exe", RESULT_FILE]))
+                         sorted(["LICENCE.txt", "NOTICE.txt", "README.txt", "graylevel.exe",
+                                 RESULT_FILE]))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ import json
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
@@ -58,6 +59,50 @@ class DebianFilesTest(unittest.TestCase):
         text = (SOURCE / "debian" / "copyright").read_text()
         self.assertEqual(debian_fields(text.split("\n\n")[0])["Upstream-Name"], IDENTITY["name"])
         self.assertIn(f"Copyright: {IDENTITY['release_date'][:4]} {IDENTITY['developers']}", text)
+
+
+def licence_found(text, folder):
+    """What Debian's licensecheck reads the text as."""
+    file = Path(folder) / "text"
+    file.write_text(text)
+    result = subprocess.run(["licensecheck", "--machine", str(file)], capture_output=True,
+                            text=True, check=True, timeout=60)
+    return result.stdout.split("\t")[1].strip()
+
+
+class LicenceTest(unittest.TestCase):
+    """The licence is said once in LICENSE; debian/copyright carries its text and the
+    photograph's licence in full, as licensecheck reads them, and the AppStream data names both."""
+
+    def licence_paragraphs(self):
+        text = (SOURCE / "debian" / "copyright").read_text()
+        return {fields["License"].split("\n")[0]: fields["License"].split("\n", 1)[1]
+                for fields in map(debian_fields, text.split("\n\n"))
+                if "License" in fields and "Files" not in fields}
+
+    def test_licence_file_is_mit_and_names_the_developers_and_the_year(self):
+        text = (SOURCE / "LICENSE").read_text()
+        self.assertIn(f"Copyright (c) {IDENTITY['release_date'][:4]} {IDENTITY['developers']}",
+                      text)
+        with tempfile.TemporaryDirectory() as folder:
+            self.assertEqual(licence_found(text, folder), "MIT License")
+
+    def test_copyright_file_holds_each_licence_text_in_full(self):
+        paragraphs = self.licence_paragraphs()
+        self.assertEqual(sorted(paragraphs), ["CC-BY-2.0", "Expat"])
+        expected = {"Expat": "MIT License", "CC-BY-2.0": "Creative Commons Attribution 2.0"}
+        for name, body in paragraphs.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                self.assertEqual(licence_found(body.replace("\n.\n", "\n\n"), folder),
+                                 expected[name])
+        # The permission and the disclaimer, word for word.
+        licence = (SOURCE / "LICENSE").read_text().split("\n\n", 2)[2]
+        self.assertEqual(paragraphs["Expat"].replace("\n.\n", " ").split(), licence.split())
+
+    def test_appstream_names_the_programs_and_the_photographs_licence(self):
+        root = ElementTree.parse(BUILD / f"{IDENTITY['appstream_id']}.metainfo.xml").getroot()
+        self.assertEqual(root.findtext("project_license"), "MIT AND CC-BY-2.0")
+        self.assertEqual(IDENTITY["project_license"], "MIT AND CC-BY-2.0")
 
 
 class AppStreamTest(unittest.TestCase):
