@@ -25,8 +25,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 roots=${GRAYLEVEL_CLEAN_ROOTS:-/var/lib/graylevel}
-marker=.graylevel-root-complete
 scripts=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/debian-root.sh
+source "$scripts/debian-root.sh"
 
 fail() {
   echo "clean-build.sh: $*" >&2
@@ -42,44 +43,22 @@ esac
 root=$roots/build-$release
 
 healthy() {
-  local audit
-  [ -f "$root/$marker" ] &&
-    grep -qx "VERSION_ID=\"$version\"" "$root/etc/os-release" 2>/dev/null &&
-    audit=$(chroot "$root" /usr/bin/dpkg --audit 2>&1) && [ -z "$audit" ]
+  debian_root_is_whole "$root" "$version"
+}
+
+# What a build daemon's root holds besides the buildd variant.
+like_a_build_daemon() {
+  # Only what a package declares comes in: no recommended packages, as on the build daemons.
+  printf 'APT::Install-Recommends "false";\n' >"$1/etc/apt/apt.conf.d/90no-recommends"
+  chroot "$1" useradd --create-home --uid 2000 builder
 }
 
 make_root() {
   if healthy; then
     return 0
   fi
-  command -v debootstrap >/dev/null ||
-    fail "debootstrap is missing (scripts/setup.sh installs it)"
-  local mirror security partial=$root.partial
-  read -r mirror security <<<"$(bash "$scripts/apt-mirrors.sh")"
-  echo "clean-build.sh: making a minimal $release build root in $root (from $mirror)"
-  rm -rf --one-file-system "$root" "$partial"
-  mkdir -p "$roots"
   # The buildd variant: the essential packages and build-essential, as a build daemon's root.
-  debootstrap --variant=buildd "$release" "$partial" "$mirror" >"$partial.log" 2>&1 || {
-    tail -n 20 "$partial.log" >&2
-    fail "debootstrap failed (its log: $partial.log)"
-  }
-  {
-    echo "deb $mirror $release main"
-    echo "deb $mirror $release-updates main"
-    [ "$security" = - ] || echo "deb $security $release-security main"
-  } >"$partial/etc/apt/sources.list"
-  echo force-unsafe-io >"$partial/etc/dpkg/dpkg.cfg.d/unsafe-io"
-  printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
-  chmod 755 "$partial/usr/sbin/policy-rc.d"
-  # Only what a package declares comes in: no recommended packages, as on the build daemons.
-  printf 'APT::Install-Recommends "false";\n' >"$partial/etc/apt/apt.conf.d/90no-recommends"
-  chroot "$partial" useradd --create-home --uid 2000 builder
-  rm -f "$partial/etc/resolv.conf"
-  touch "$partial/etc/resolv.conf"
-  mv "$partial" "$root"
-  rm -f "$partial.log"
-  date -u +%FT%TZ >"$root/$marker"
+  make_debian_root buildd "$release" "$root" like_a_build_daemon
   healthy || fail "the new root in $root does not run its own programs"
 }
 

@@ -23,7 +23,8 @@ set -euo pipefail
 
 root=${GRAYLEVEL_DEBIAN13_ROOT:-/var/lib/graylevel/debian-13}
 release=trixie
-marker=.graylevel-root-complete
+# shellcheck source=scripts/debian-root.sh
+source "$(dirname "$0")/debian-root.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=GRAYLEVEL_DEBIAN13_ROOT bash "$0" "$@"
@@ -34,44 +35,15 @@ fail() {
   exit 2
 }
 
-# Whole: finished, Debian 13, and its package database consistent by its own dpkg.
 healthy() {
-  local audit
-  [ -f "$root/$marker" ] &&
-    grep -qx 'VERSION_ID="13"' "$root/etc/os-release" 2>/dev/null &&
-    audit=$(chroot "$root" /usr/bin/dpkg --audit 2>&1) && [ -z "$audit" ]
+  debian_root_is_whole "$root" 13
 }
 
 make_root() {
   if healthy; then
     return 0
   fi
-  command -v debootstrap >/dev/null ||
-    fail "debootstrap is missing (scripts/setup.sh installs it)"
-  local mirror security partial=$root.partial
-  read -r mirror security <<<"$(bash "$(dirname "$0")/apt-mirrors.sh")"
-  echo "debian13.sh: making a Debian 13 root in $root (minimal, from $mirror)"
-  rm -rf --one-file-system "$root" "$partial"
-  mkdir -p "$(dirname "$root")"
-  debootstrap --variant=minbase "$release" "$partial" "$mirror" >"$partial.log" 2>&1 || {
-    tail -n 20 "$partial.log" >&2
-    fail "debootstrap failed (its log: $partial.log)"
-  }
-  {
-    echo "deb $mirror $release main"
-    echo "deb $mirror $release-updates main"
-    [ "$security" = - ] || echo "deb $security $release-security main"
-  } >"$partial/etc/apt/sources.list"
-  # The root is made again when damaged, so dpkg need not wait for the disk after each file.
-  echo force-unsafe-io >"$partial/etc/dpkg/dpkg.cfg.d/unsafe-io"
-  # Services are never started by package installations in the root.
-  printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
-  chmod 755 "$partial/usr/sbin/policy-rc.d"
-  rm -f "$partial/etc/resolv.conf"
-  touch "$partial/etc/resolv.conf"
-  mv "$partial" "$root"
-  rm -f "$partial.log"
-  date -u +%FT%TZ >"$root/$marker"
+  make_debian_root minbase "$release" "$root"
   healthy || fail "the new root in $root does not run its own programs"
 }
 
